@@ -1,0 +1,68 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <future>
+#include <string>
+
+#include "platform/UdpReceiver.h"
+
+using namespace platform;
+
+namespace {
+
+void SendTo(std::uint16_t port, const std::string& bytes) {
+    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    ::close(fd);
+}
+
+}  // namespace
+
+TEST(UdpReceiver, TakesQueuedDatagramsInOneBatchWithTheirSource) {
+    UdpReceiver receiver;
+    ASSERT_EQ(receiver.Open(0, 1 << 20), 0);
+    ASSERT_NE(receiver.Port(), 0);
+    EXPECT_GT(receiver.BufferBytes(), 0);
+    SendTo(receiver.Port(), "one");
+    SendTo(receiver.Port(), std::string("t\0wo", 4));
+    SendTo(receiver.Port(), std::string(3000, 'x'));
+    std::string texts;
+    int taken = 0;
+    while (taken < 3) {
+        int n = receiver.Receive();
+        ASSERT_GT(n, 0);
+        for (int i = 0; i < n; ++i) {
+            const auto& d = receiver.At(i);
+            EXPECT_STREQ(d.szFrom, "127.0.0.1");
+            EXPECT_EQ(d.pText[d.nLength], '\0');
+            texts += std::to_string(d.nLength) + ":" + std::string(d.pText).substr(0, 3) + " ";
+        }
+        taken += n;
+    }
+    // A longer datagram is cut to 2048 bytes and still ends with a zero byte.
+    EXPECT_EQ(texts, "3:one 4:t 2048:xxx ");
+}
+
+TEST(UdpReceiver, StopWakesABlockedReceiveAfterDrainingTheQueue) {
+    UdpReceiver receiver;
+    ASSERT_EQ(receiver.Open(0, 1 << 20), 0);
+    auto blocked = std::async(std::launch::async, [&] { return receiver.Receive(); });
+    EXPECT_EQ(blocked.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    receiver.Stop();
+    EXPECT_EQ(blocked.get(), 0);
+
+    UdpReceiver draining;
+    ASSERT_EQ(draining.Open(0, 1 << 20), 0);
+    SendTo(draining.Port(), "late");
+    draining.Stop();
+    EXPECT_EQ(draining.Receive(), 1);
+    EXPECT_STREQ(draining.At(0).pText, "late");
+    EXPECT_EQ(draining.Receive(), 0);
+}
