@@ -105,8 +105,9 @@ HRESULT VX_SocketPacketManager::ProcessReceiveBuffer(VX_SocketBuffer* pReceiveBu
 HRESULT VX_SocketPacketManager::CreateSyetemPacketFromText(std::uint32_t uiPacketBufferFlag,
                                                            const char* pText) {
     std::size_t nLength = pText ? std::strlen(pText) : 0;
+    // A text longer than any packet can hold is refused as too large, not cut to 32 bits.
     if (nLength >= kFirstDataSizeTooLarge)
-        nLength = kFirstDataSizeTooLarge;  // rejected as too large
+        nLength = kFirstDataSizeTooLarge;
     return CreateSyetemPacket(uiPacketBufferFlag, static_cast<std::uint32_t>(nLength), pText);
 }
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -141,6 +142,16 @@ std::string StreamBytes(const std::vector<Packet>& packets) {
 }
 
 }  // namespace
+
+TEST(SocketPacketFrame, HeaderIsLittleEndianOnTheWire) {
+    unsigned char header[kPacketHeaderSize];
+    WritePacketHeader(PacketHeader{0x80020003, 276}, header);
+    const unsigned char expected[kPacketHeaderSize] = {0x03, 0x00, 0x02, 0x80, 0x14, 0x01, 0x00, 0x00};
+    EXPECT_EQ(std::memcmp(header, expected, kPacketHeaderSize), 0);
+    PacketHeader read = ReadPacketHeader(expected);
+    EXPECT_EQ(read.uiPacketBufferFlag, 0x80020003u);
+    EXPECT_EQ(read.uiDataSize, 276u);
+}
 
 TEST(VX_SocketPacketManager, StreamCutAtEveryPositionGivesTheSamePacketsInOrder) {
     const std::vector<Packet> expected = StreamPackets();
@@ -299,38 +310,38 @@ TEST(VX_SocketPacketManager, PacketsFromSeveralThreadsReachTheConsumerInOrderWit
                 S_OK);
     });
 
-    int nextData = 0;
-    int nextSystem = 0;
-    bool closedSeen = false;
     std::atomic<bool> producersDone{false};
     std::thread closing([&] {
         receiving.join();
         failing.join();
-        ASSERT_EQ(manager.CreateSyetemPacketFromText(FN_MSGID_SystemPeerClosed, "closed"), S_OK);
+        EXPECT_EQ(manager.CreateSyetemPacketFromText(FN_MSGID_SystemPeerClosed, "closed"), S_OK);
         producersDone = true;
     });
-    for (;;) {
-        bool done = producersDone.load();
+    // The consumer pops while the producers queue; the order is checked once everyone is done.
+    std::vector<Packet> consumed;
+    for (bool done = false; !done;) {
+        done = producersDone.load();
         std::vector<Packet> packets = Drain(manager);
-        for (const Packet& packet : packets) {
-            ASSERT_FALSE(closedSeen) << "a packet after the closing one";
-            if (packet.flag == FN_MSGID_UserData) {
-                ASSERT_EQ(packet.data, "data " + std::to_string(nextData++));
-            } else if (packet.flag == FN_MSGID_SystemIoError) {
-                ASSERT_EQ(packet.data, "event " + std::to_string(nextSystem++));
-            } else {
-                ASSERT_EQ(packet.flag, FN_MSGID_SystemPeerClosed);
-                ASSERT_EQ(packet.data, "closed");
-                closedSeen = true;
-            }
-        }
-        if (done && packets.empty())
-            break;
+        consumed.insert(consumed.end(), packets.begin(), packets.end());
     }
     closing.join();
+
+    int nextData = 0;
+    int nextSystem = 0;
+    ASSERT_FALSE(consumed.empty());
+    for (std::size_t i = 0; i + 1 < consumed.size(); ++i) {
+        const Packet& packet = consumed[i];
+        if (packet.flag == FN_MSGID_UserData) {
+            ASSERT_EQ(packet.data, "data " + std::to_string(nextData++));
+        } else {
+            ASSERT_EQ(packet.flag, FN_MSGID_SystemIoError);
+            ASSERT_EQ(packet.data, "event " + std::to_string(nextSystem++));
+        }
+    }
     EXPECT_EQ(nextData, kDataPackets);
     EXPECT_EQ(nextSystem, kSystemPackets);
-    EXPECT_TRUE(closedSeen);
+    EXPECT_EQ(consumed.back().flag, FN_MSGID_SystemPeerClosed);
+    EXPECT_EQ(consumed.back().data, "closed");
 }
 
 TEST(VX_SocketPacketManager, UserFlagOutOfRangeIsRefusedAndTraced) {
