@@ -1,0 +1,48 @@
+#include "service/net/VX_SocketPacketBuffer.h"
+
+#include <cstring>
+#include <new>
+
+#include "service/net/SocketResultCodes.h"
+
+namespace VexNamespace {
+
+VX_SocketPacketBuffer::~VX_SocketPacketBuffer() = default;
+
+HRESULT VX_SocketPacketBuffer::CreateBuffer(std::uint32_t nSize) {
+    m_pBuffer.reset();
+    m_nBufferSize = 0;
+    m_nLength = 0;
+    if (nSize >= kPacketSizeLimit)
+        return SocketPacketBuffer_CreateBuffer_PacketSizeTooLarge;
+    if (nSize == 0)
+        return S_OK;
+    m_pBuffer.reset(new (std::nothrow) char[nSize]());
+    if (!m_pBuffer)
+        return SocketPacketBuffer_CreateBuffer_NewBufferFail;
+    m_nBufferSize = nSize;
+    return S_OK;
+}
+
+HRESULT VX_SocketPacketBuffer::AddData(const void* pData, std::uint32_t nSize) {
+    if (!m_pBuffer)
+        return SocketPacketBuffer_AddData_NotCreateBuffer;
+    if (!pData || nSize == 0)
+        return S_OK;
+    if (nSize > m_nBufferSize - m_nLength)
+        return SocketPacketBuffer_AddData_NotEnoughSurplusBufferSize;
+    std::memcpy(m_pBuffer.get() + m_nLength, pData, nSize);
+    m_nLength += nSize;
+    return S_OK;
+}
+
+HRESULT VX_SocketPacketBuffer::GetPacketBufferHead(PacketHeader& header) const {
+    if (!m_pBuffer)
+        return SocketPacketBuffer_GetPacketBufferHead_NoBuffer;
+    if (m_nLength < kPacketHeaderSize)
+        return SocketPacketBuffer_GetPacketBufferHead_LengthTooSmall;
+    header = ReadPacketHeader(reinterpret_cast<const unsigned char*>(m_pBuffer.get()));
+    return S_OK;
+}
+
+}  // namespace VexNamespace
