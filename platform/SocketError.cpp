@@ -60,6 +60,33 @@ int ToWinsockError(int errnoValue) {
     }
 }
 
+const char* SocketErrorText(int winsockError) {
+    switch (winsockError) {
+        case 0:
+            return "No error.";
+        case kWsaOperationAborted:
+            return "The operation was aborted because the socket was closed.";
+        case kWsaTooManySockets:
+            return "Too many open sockets.";
+        case kWsaAddressInUse:
+            return "The address is already in use.";
+        case kWsaAddressNotAvailable:
+            return "The address is not available on this machine.";
+        case kWsaConnectionAborted:
+            return "Software caused connection abort.";
+        case kWsaConnectionReset:
+            return "An existing connection was reset by the peer.";
+        case kWsaNoBufferSpace:
+            return "No buffer space is available.";
+        case kWsaShutdown:
+            return "The socket has been shut down.";
+        case kWsaTimedOut:
+            return "The connection timed out.";
+        default:
+            return "A socket operation failed.";
+    }
+}
+
 int LastSocketError() {
     return ToWinsockError(errno);
 }

@@ -30,6 +30,9 @@ inline constexpr int kWsaSystemCallFailure = 10107;  // an errno without a close
 /// The one place where errno values become Winsock error numbers.
 int ToWinsockError(int errnoValue);
 
+/// A short English explanation of a Winsock error number, for traces.
+const char* SocketErrorText(int winsockError);
+
 /// ToWinsockError(errno) of the calling thread.
 int LastSocketError();
 
