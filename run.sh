@@ -10,3 +10,7 @@ cmake --build build
 echo
 echo "Built programs in build/bin:"
 ls -1 build/bin
+
+# The main job: Pexwell with a demo home folder and registry under ./demo/, fed by playersim.
+echo
+scripts/pexwell-demo.sh

@@ -118,6 +118,10 @@ int RunTcp(const Options& options, Traffic& traffic) {
                     continue;
                 }
                 c.state = Connection::Open;
+                if (!Pump(c)) {
+                    fail(c, std::strerror(errno));
+                    continue;
+                }
             }
             if ((events[i].events & EPOLLIN) && !DrainInput(c)) {
                 if (c.state == Connection::Closing) {
@@ -133,11 +137,13 @@ int RunTcp(const Options& options, Traffic& traffic) {
         }
     };
 
-    // Open every connection first, a few at a time, so that the timed run measures sending only.
-    Pacer clock(options);
-    clock.Start();
+    // Players connect a few at a time (the service's accept backlog is small) while the run goes on: a
+    // player's messages wait in its queue until its connection is open. The service completes an accept
+    // only once the client has sent something, so a player must not sit connected and silent.
+    Pacer pacer(options);
+    pacer.Start();
     std::size_t next = 0;
-    for (;;) {
+    auto connectMore = [&] {
         int connecting = 0;
         for (const Connection& c : connections) connecting += c.state == Connection::Connecting;
         while (next < connections.size() && connecting < kConnectingAtOnce) {
@@ -156,38 +162,41 @@ int RunTcp(const Options& options, Traffic& traffic) {
                 ++connecting;
             ++next;
         }
-        if (next == connections.size() && connecting == 0) break;
-        if (clock.Elapsed() > kConnectTimeout) {
+        if (pacer.Elapsed() > kConnectTimeout) {
             for (Connection& c : connections) {
                 if (c.state == Connection::Connecting) fail(c, "connect timed out");
             }
-            break;
         }
-        handle(10);
-    }
+    };
 
-    Pacer pacer(options);
-    pacer.Start();
     std::int64_t made = 0;
     std::int64_t skipped = 0;  // messages of players whose connection failed
     const std::int64_t batch = std::max<std::int64_t>(1, traffic.Players());
     while (true) {
+        connectMore();
         std::int64_t due = pacer.Due(made, batch);
         if (due == 0 && pacer.Finished(made)) break;
         for (std::int64_t i = 0; i < due; ++i, ++made) {
             int player = static_cast<int>(made % traffic.Players());
             Connection& c = connections[static_cast<std::size_t>(player)];
-            if (c.state != Connection::Open) {
+            if (c.state == Connection::Failed) {
                 ++skipped;
                 continue;
             }
             if (options.rate <= 0 && c.out.size() - c.sent >= kMaxQueuedBytes) break;  // let it drain first
             std::int64_t time = options.time >= 0 ? options.time : static_cast<std::int64_t>(std::time(nullptr));
             AppendTallyPacket(c.out, time, "[" + traffic.PlayerName(player) + "] " + traffic.NextBody(made));
-            if (!Pump(c)) fail(c, std::strerror(errno));
+            if (c.state == Connection::Open && !Pump(c)) fail(c, std::strerror(errno));
         }
         int wait = pacer.WaitMicroseconds(made);
         handle(due > 0 && options.rate <= 0 ? 0 : std::max(1, wait / 1000));
+    }
+    // Players still connecting get their turn to connect and send what waits for them.
+    while (next < connections.size() || std::any_of(connections.begin(), connections.end(), [](const Connection& c) {
+               return c.state == Connection::Connecting || c.state == Connection::Idle;
+           })) {
+        connectMore();
+        handle(10);
     }
     double seconds = pacer.Elapsed();
 
