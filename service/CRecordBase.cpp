@@ -153,7 +153,7 @@ int CRecordBase::Record(const std::tm& tm, const char* player, const char* peerA
     }
     if (!queue) {
         m_QueueIndex.insert_or_assign(std::string(player), m_PlayerQueues.size());
-        queue = &m_PlayerQueues.emplace_back(PlayerQueue{player, day.folder, {}, 0, 0});
+        queue = &m_PlayerQueues.emplace_back(PlayerQueue{player, day.folder, {}, 0});
     }
     std::string& lines = queue->lines;
     std::size_t addressLength = std::strlen(peerAddress);
@@ -195,6 +195,7 @@ void CRecordBase::Flush(bool save) {
 void CRecordBase::WriteOut() {
     std::lock_guard lock(m_Lock);
     std::deque<PlayerQueue> kept;
+    int keptLines = 0;
     std::string ensuredFolder;
     while (!m_PlayerQueues.empty()) {
         PlayerQueue& queue = m_PlayerQueues.front();
@@ -206,28 +207,28 @@ void CRecordBase::WriteOut() {
         }
         std::string file = queue.folder + queue.name + ".txt";
         platform::AppendResult result = platform::AppendToFile(file, queue.lines.data(), queue.lines.size());
-        if (result.written == queue.lines.size()) {
-            m_nBuffered -= queue.count;
-        } else {
-            // What was written stays written; the rest (possibly the tail of a line) follows later.
+        if (result.written < queue.lines.size()) {
+            // What was written stays written; the rest (possibly the tail of a line) waits for the next
+            // write-out, behind no other player.
             queue.lines.erase(0, result.written);
-            int left = static_cast<int>(std::count(queue.lines.begin(), queue.lines.end(), '\n'));
-            m_nBuffered -= queue.count - left;
-            queue.count = left;
-            if (++queue.failures < kWriteAttempts) {
-                TraceMessage(" RecordBase WriteOut WriteFile Fail. \r\n File:%s \r\n Error:%d \r\n",
-                             file.c_str(), result.error);
-                kept.push_back(std::move(queue));
-            } else {
-                TraceMessage(
-                    " RecordBase WriteOut WriteFile Fail, lines dropped. \r\n File:%s \r\n Error:%d \r\n"
-                    " Lines:%d \r\n",
-                    file.c_str(), result.error, queue.count);
-                m_nBuffered -= queue.count;
-            }
+            queue.count = static_cast<int>(std::count(queue.lines.begin(), queue.lines.end(), '\n'));
+            TraceMessage(" RecordBase WriteOut WriteFile Fail. \r\n File:%s \r\n Error:%d \r\n Lines:%d \r\n",
+                         file.c_str(), result.error, queue.count);
+            keptLines += queue.count;
+            kept.push_back(std::move(queue));
         }
         m_PlayerQueues.pop_front();
     }
+    // Lines kept back do not count towards the message maximum (they would force a write-out with every
+    // message); their number is bounded instead, the oldest going first.
+    while (keptLines > kKeptLinesMax) {
+        const PlayerQueue& oldest = kept.front();
+        TraceMessage(" RecordBase WriteOut KeptLinesDropped. \r\n File:%s%s.txt \r\n Lines:%d \r\n",
+                     oldest.folder.c_str(), oldest.name.c_str(), oldest.count);
+        keptLines -= oldest.count;
+        kept.pop_front();
+    }
+    m_nBuffered = 0;
     m_PlayerQueues.swap(kept);
     m_QueueIndex.clear();
     for (std::size_t i = 0; i < m_PlayerQueues.size(); ++i)

@@ -32,12 +32,12 @@ namespace VexNamespace {
 ///
 /// Player names that would leave the log tree or hit the writer's own files ("/", "\\", control
 /// characters, "." or "..", longer than 31 characters, LAST_VISIT or SUMMARY in any case) are dropped
-/// and traced. A player file that cannot be written keeps its lines for the next write-outs; after
-/// kWriteAttempts failed write-outs they are dropped and traced, so that one bad file never holds back
-/// the other players nor grows the buffer without bound.
+/// and traced. A player file that cannot be written keeps its lines for the next write-outs, without
+/// holding back the other players; at most kKeptLinesMax such lines are kept per writer, beyond that the
+/// oldest are dropped and traced.
 class CRecordBase {
   public:
-    static constexpr int kWriteAttempts = 3;
+    static constexpr int kKeptLinesMax = 20000;
     static constexpr std::size_t kPlayerNameMax = 31;
 
     CRecordBase();
@@ -101,8 +101,7 @@ class CRecordBase {
         std::string name;
         std::string folder;
         std::string lines;
-        int count = 0;     // lines held (a part of a line left by a short write counts as one)
-        int failures = 0;  // write-outs that could not write this player's file
+        int count = 0;  // lines held (a part of a line left by a short write counts as one)
     };
 
     const bool m_bLastVisit;
@@ -111,7 +110,7 @@ class CRecordBase {
     std::string m_sCurrentFolder;  // day folder of the latest message
     std::deque<PlayerQueue> m_PlayerQueues;
     NameIndex m_QueueIndex;  // player name → position of that player's latest queue
-    int m_nBuffered = 0;
+    int m_nBuffered = 0;     // lines taken since the last write-out
     Day m_Day;
     CProfileReader m_CacheA;
     CProfileReader m_CacheB;

@@ -316,7 +316,7 @@ TEST_F(RecordWritersTest, ShortSummedBodiesAreRejectedWithoutReadingOutOfBounds)
 }
 
 // A player whose file cannot be written (here a folder stands in its way) must not hold back the others;
-// its lines wait for the next write-outs and are dropped after CRecordBase::kWriteAttempts failures.
+// its lines wait for the next write-outs, up to CRecordBase::kKeptLinesMax lines, the oldest then dropped.
 TEST_F(RecordWritersTest, UnwritablePlayerFileNeitherStallsNorHoldsBackOthers) {
     CRecordBase log;
     log.SetMessageMax(1);
@@ -333,12 +333,30 @@ TEST_F(RecordWritersTest, UnwritablePlayerFileNeitherStallsNorHoldsBackOthers) {
     log.Write(kJan5At10 + 4, "healed", "10.0.0.3", "h2");
     EXPECT_EQ(Read(Log(kJan5, "healed.txt")), "10:00:02 10.0.0.3 h1\r\n10:00:04 10.0.0.3 h2\r\n");
 
-    for (int i = 0; i < CRecordBase::kWriteAttempts; ++i)
-        log.Flush(false);
+    for (int i = 0; i < CRecordBase::kKeptLinesMax; ++i)
+        log.Write(kJan5At10 + 5, "blocked", "10.0.0.2", "bn");
     fs::remove(Home() / "log" / kJan5 / "blocked.txt");
     log.Write(kJan5At10 + 9, "blocked", "10.0.0.2", "b2");
     EXPECT_EQ(Read(Log(kJan5, "blocked.txt")), "10:00:09 10.0.0.2 b2\r\n");
     log.Flush(true);
     EXPECT_EQ(Read(Log(kJan5, "LAST_VISIT.TXT")),
               "[last_visit]\r\ngood=10:00:03\r\nblocked=10:00:09\r\nhealed=10:00:04\r\n");
+}
+
+// Lines kept back by a failing file do not make every later message a write-out of its own.
+TEST_F(RecordWritersTest, KeptLinesDoNotCountTowardsTheMessageMaximum) {
+    CRecordBase log;
+    log.SetMessageMax(3);
+    fs::create_directories(Home() / "log" / kJan5 / "blocked.txt");
+    for (int i = 0; i < 3; ++i)
+        log.Write(kJan5At10 + i, "blocked", "10.0.0.2", "b");
+    log.Write(kJan5At10 + 3, "good", "10.0.0.1", "one");
+    log.Write(kJan5At10 + 4, "good", "10.0.0.1", "two");
+    EXPECT_FALSE(Exists(Log(kJan5, "good.txt")));
+    fs::remove(Home() / "log" / kJan5 / "blocked.txt");
+    log.Write(kJan5At10 + 5, "good", "10.0.0.1", "three");
+    EXPECT_EQ(Read(Log(kJan5, "good.txt")),
+              "10:00:03 10.0.0.1 one\r\n10:00:04 10.0.0.1 two\r\n10:00:05 10.0.0.1 three\r\n");
+    EXPECT_EQ(Read(Log(kJan5, "blocked.txt")),
+              "10:00:00 10.0.0.2 b\r\n10:00:01 10.0.0.2 b\r\n10:00:02 10.0.0.2 b\r\n");
 }
