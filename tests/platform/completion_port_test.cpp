@@ -274,7 +274,7 @@ TEST_F(CompletionPortTest, ShutdownEndsReceivesAtOnceAndLetsPendingSendsFinish) 
     char data[16];
     Overlapped receive;
     ASSERT_EQ(port.PostReceive(socket, &receive, data, sizeof data), 0);
-    std::string big(4 * 1024 * 1024, 'x');
+    std::string big(16 * 1024 * 1024, 'x');  // more than the socket buffers can take
     Overlapped send;
     ASSERT_EQ(port.PostSend(socket, &send, big.data(), big.size()), 0);
 
