@@ -12,7 +12,8 @@ namespace platform {
 Event::Event() : m_nFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
 Event::~Event() {
-    if (m_nFd >= 0) ::close(m_nFd);
+    if (m_nFd >= 0)
+        ::close(m_nFd);
 }
 
 void Event::Set() {
@@ -32,11 +33,14 @@ bool Event::TryReset() {
 
 bool Event::Wait(int timeoutMs) {
     for (;;) {
-        if (TryReset()) return true;
+        if (TryReset())
+            return true;
         pollfd pfd{m_nFd, POLLIN, 0};
         int n = ::poll(&pfd, 1, timeoutMs);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
     }
 }
 

@@ -6,7 +6,7 @@ namespace platform {
 /// An eventfd: Set() from any thread; a wait that sees it signalled resets it, so one Set wakes one wait.
 /// The descriptor can be watched with poll() together with other descriptors.
 class Event {
-public:
+  public:
     Event();
     ~Event();
     Event(const Event&) = delete;
@@ -20,7 +20,7 @@ public:
     bool Wait(int timeoutMs = -1);
     int Descriptor() const { return m_nFd; }
 
-private:
+  private:
     int m_nFd;
 };
 

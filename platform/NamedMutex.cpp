@@ -11,26 +11,34 @@
 
 namespace platform {
 
-NamedMutex::~NamedMutex() { Close(); }
+NamedMutex::~NamedMutex() {
+    Close();
+}
 
 void NamedMutex::Close() {
-    if (m_nFd >= 0) ::close(m_nFd);
+    if (m_nFd >= 0)
+        ::close(m_nFd);
     m_nFd = -1;
 }
 
 NamedMutex::Result NamedMutex::Create(const char* name) {
     Close();
-    if (!name || !*name || std::strchr(name, '/') || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+    if (!name || !*name || std::strchr(name, '/') || std::strcmp(name, ".") == 0 ||
+        std::strcmp(name, "..") == 0)
         return Result::Failed;
     std::string folder = "/tmp";
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) folder = runtime;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
+        folder = runtime;
     std::string path = folder + "/" + name + ".lock";
     // O_NOFOLLOW: in a shared folder such as /tmp the lock file must not be a planted link.
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return Result::Failed;
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return Result::Failed;
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR) continue;
+        if (errno == EINTR)
+            continue;
         bool busy = errno == EWOULDBLOCK;
         ::close(fd);
         return busy ? Result::AlreadyExists : Result::Failed;

@@ -6,7 +6,7 @@ namespace platform {
 /// An exclusive, non-blocking flock on "<runtime folder>/<name>.lock", the runtime folder being
 /// $XDG_RUNTIME_DIR when set, else /tmp. The lock lives as long as this object (and dies with the process).
 class NamedMutex {
-public:
+  public:
     enum class Result { Created, AlreadyExists, Failed };
 
     NamedMutex() = default;
@@ -19,7 +19,7 @@ public:
     Result Create(const char* name);
     void Close();
 
-private:
+  private:
     int m_nFd = -1;
 };
 

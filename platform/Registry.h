@@ -21,7 +21,7 @@ std::string RegistryRoot();
 /// A key holds no descriptor: an object may be used from several threads for reading and writing values,
 /// but Create/Open/Close must not race with other calls on the same object.
 class RegistryKey {
-public:
+  public:
     /// Opens the key, creating its missing folders (create-or-open). Folders made here are left writable
     /// by every user, because the readers that request flushes may run as other users than the service.
     /// Fails on a subkey with empty, "." or ".." components.
@@ -37,7 +37,7 @@ public:
     bool ReadDword(const char* name, std::uint32_t& value) const;
     bool WriteDword(const char* name, std::uint32_t value) const;
 
-private:
+  private:
     bool Locate(const char* hive, const char* subkey, bool create);
 
     std::string m_sFolder;

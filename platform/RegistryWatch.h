@@ -10,7 +10,7 @@ namespace platform {
 /// since Arm() (a value written, replaced, removed or its attributes changed), or when `stop` is set.
 /// Owned and used by one thread.
 class RegistryWatch {
-public:
+  public:
     enum class Outcome { Changed, Stopped, Failed };
 
     RegistryWatch() = default;
@@ -25,7 +25,7 @@ public:
     /// next Wait() waits for a newer change. `stop` is left signalled, so every later Wait() stops too.
     Outcome Wait(Event& stop);
 
-private:
+  private:
     void Release();
 
     int m_nFd = -1;

@@ -11,7 +11,9 @@ namespace {
 std::atomic<int> g_nStopSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the handler may only touch lock-free atomics");
 
-extern "C" void OnStopSignal(int signal) { g_nStopSignal.store(signal, std::memory_order_relaxed); }
+extern "C" void OnStopSignal(int signal) {
+    g_nStopSignal.store(signal, std::memory_order_relaxed);
+}
 
 }  // namespace
 
@@ -27,8 +29,12 @@ bool InstallStopSignalHandlers() {
     return ::sigaction(SIGPIPE, &ignore, nullptr) == 0 && ok;
 }
 
-bool StopRequested() { return g_nStopSignal.load(std::memory_order_relaxed) != 0; }
+bool StopRequested() {
+    return g_nStopSignal.load(std::memory_order_relaxed) != 0;
+}
 
-int StopSignal() { return g_nStopSignal.load(std::memory_order_relaxed); }
+int StopSignal() {
+    return g_nStopSignal.load(std::memory_order_relaxed);
+}
 
 }  // namespace platform

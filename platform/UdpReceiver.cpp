@@ -27,13 +27,16 @@ std::int64_t NowMs() {
 UdpReceiver::UdpReceiver() : m_pBuffers(new char[kBatch * (kDatagramBytes + 1)]) {}
 
 UdpReceiver::~UdpReceiver() {
-    if (m_nFd >= 0) ::close(m_nFd);
+    if (m_nFd >= 0)
+        ::close(m_nFd);
 }
 
 int UdpReceiver::Open(std::uint16_t port, int bufferBytes) {
-    if (m_nFd >= 0) ::close(m_nFd);
+    if (m_nFd >= 0)
+        ::close(m_nFd);
     m_nFd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (m_nFd < 0) return errno;
+    if (m_nFd < 0)
+        return errno;
     // SO_RCVBUFFORCE passes net.core.rmem_max for a privileged process; otherwise take what rmem_max allows.
     if (::setsockopt(m_nFd, SOL_SOCKET, SO_RCVBUFFORCE, &bufferBytes, sizeof bufferBytes) != 0)
         ::setsockopt(m_nFd, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
@@ -53,14 +56,16 @@ int UdpReceiver::Open(std::uint16_t port, int bufferBytes) {
 std::uint16_t UdpReceiver::Port() const {
     sockaddr_in address{};
     socklen_t size = sizeof address;
-    if (m_nFd < 0 || ::getsockname(m_nFd, reinterpret_cast<sockaddr*>(&address), &size) != 0) return 0;
+    if (m_nFd < 0 || ::getsockname(m_nFd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        return 0;
     return ntohs(address.sin_port);
 }
 
 int UdpReceiver::BufferBytes() const {
     int bytes = 0;
     socklen_t size = sizeof bytes;
-    if (m_nFd < 0 || ::getsockopt(m_nFd, SOL_SOCKET, SO_RCVBUF, &bytes, &size) != 0) return 0;
+    if (m_nFd < 0 || ::getsockopt(m_nFd, SOL_SOCKET, SO_RCVBUF, &bytes, &size) != 0)
+        return 0;
     return bytes;
 }
 
@@ -98,15 +103,21 @@ int UdpReceiver::Receive() {
                 ::inet_ntop(AF_INET, &sources[i].sin_addr, d.szFrom, sizeof d.szFrom);
                 d.nFromPort = ntohs(sources[i].sin_port);
             }
-            if (m_bStopped.load() && m_nDrainDeadline == 0) m_nDrainDeadline = NowMs() + kDrainMs;
-            if (m_nDrainDeadline != 0 && NowMs() > m_nDrainDeadline) return 0;
+            if (m_bStopped.load() && m_nDrainDeadline == 0)
+                m_nDrainDeadline = NowMs() + kDrainMs;
+            if (m_nDrainDeadline != 0 && NowMs() > m_nDrainDeadline)
+                return 0;
             return n;
         }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return -1;
-        if (m_bStopped.load()) return 0;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return -1;
+        if (m_bStopped.load())
+            return 0;
         pollfd fds[2] = {{m_nFd, POLLIN, 0}, {m_Stop.Descriptor(), POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR) return -1;
+        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+            return -1;
     }
 }
 

@@ -13,17 +13,17 @@ namespace platform {
 /// A UDP socket bound to one port on all local IPv4 addresses that hands out datagrams in batches
 /// (recvmmsg). One thread receives; Stop() may be called from any other thread.
 class UdpReceiver {
-public:
+  public:
     /// Bytes kept of one datagram; a longer one is cut to this length.
     static constexpr std::size_t kDatagramBytes = 2048;
     /// Datagrams taken from the socket per Receive().
     static constexpr int kBatch = 64;
 
     struct Datagram {
-        const char* pText;       // kDatagramBytes + 1 bytes of room; pText[nLength] is always 0
-        std::size_t nLength;     // bytes received (at most kDatagramBytes)
-        char szFrom[16];         // source address, dotted
-        std::uint16_t nFromPort; // source port
+        const char* pText;        // kDatagramBytes + 1 bytes of room; pText[nLength] is always 0
+        std::size_t nLength;      // bytes received (at most kDatagramBytes)
+        char szFrom[16];          // source address, dotted
+        std::uint16_t nFromPort;  // source port
     };
 
     UdpReceiver();
@@ -47,8 +47,9 @@ public:
 
     /// Ends the receiving: a blocked Receive() wakes up and drains what is queued.
     void Stop();
+    bool IsStopped() const { return m_bStopped.load(); }
 
-private:
+  private:
     int m_nFd = -1;
     Event m_Stop;
     std::atomic<bool> m_bStopped{false};

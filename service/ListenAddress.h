@@ -16,7 +16,8 @@ struct ListenAddressChoice {
 /// host name's first address outside 127.0.0.0/8; when the host name resolves to nothing else (Debian maps
 /// it to 127.0.1.1), the first interface address outside 127.0.0.0/8; when there is none either, the
 /// choice is loopback-only and the service cannot serve players.
-ListenAddressChoice ChooseListenAddress(const std::string& configured, const std::vector<std::string>& hostAddresses,
+ListenAddressChoice ChooseListenAddress(const std::string& configured,
+                                        const std::vector<std::string>& hostAddresses,
                                         const std::vector<std::string>& interfaceAddresses);
 
 }  // namespace VexNamespace

@@ -7,10 +7,12 @@ namespace VexNamespace {
 namespace {
 
 bool IsUsablePlayerName(const char* name, std::size_t length) {
-    if (length >= sizeof PlayerMessage::szPlayer) return false;
+    if (length >= sizeof PlayerMessage::szPlayer)
+        return false;
     for (std::size_t i = 0; i < length; ++i) {
         unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c == '/' || c < 0x20 || c == 0x7F) return false;
+        if (c == '/' || c < 0x20 || c == 0x7F)
+            return false;
     }
     return true;
 }
@@ -18,25 +20,32 @@ bool IsUsablePlayerName(const char* name, std::size_t length) {
 }  // namespace
 
 bool ParseMessage(const char* text, std::size_t length, bool keepLastCharacter, PlayerMessage& message) {
-    if (!text) return false;
+    if (!text)
+        return false;
     length = ::strnlen(text, length);
     const char* end = text + length;
     const char* open = static_cast<const char*>(std::memchr(text, '[', length));
     const char* close = static_cast<const char*>(std::memchr(text, ']', length));
-    if (!open || !close || close < open) return false;
+    if (!open || !close || close < open)
+        return false;
 
     std::size_t nameLength = static_cast<std::size_t>(close - open - 1);
-    if (!IsUsablePlayerName(open + 1, nameLength)) return false;
+    if (!IsUsablePlayerName(open + 1, nameLength))
+        return false;
 
-    const char* blank = static_cast<const char*>(std::memchr(close, ' ', static_cast<std::size_t>(end - close)));
-    if (!blank) return false;
+    const char* blank =
+        static_cast<const char*>(std::memchr(close, ' ', static_cast<std::size_t>(end - close)));
+    if (!blank)
+        return false;
 
     std::memcpy(message.szPlayer, open + 1, nameLength);
     message.szPlayer[nameLength] = '\0';
 
     std::size_t bodyLength = static_cast<std::size_t>(end - blank - 1);
-    if (bodyLength > sizeof message.szBody - 1) bodyLength = sizeof message.szBody - 1;
-    if (!keepLastCharacter && bodyLength > 0) --bodyLength;
+    if (bodyLength > sizeof message.szBody - 1)
+        bodyLength = sizeof message.szBody - 1;
+    if (!keepLastCharacter && bodyLength > 0)
+        --bodyLength;
     std::memcpy(message.szBody, blank + 1, bodyLength);
     message.szBody[bodyLength] = '\0';
     return true;

@@ -8,10 +8,12 @@ TEST(HostAddress, LoopbackIsAllOf127Slash8) {
     struct Case {
         const char* address;
         bool loopback;
-    } cases[] = {{"127.0.0.1", true},  {"127.0.1.1", true},  {"127.255.255.254", true}, {"128.0.0.1", false},
-                 {"10.0.0.1", false},  {"0.0.0.0", false},   {"localhost", false},      {"", false},
-                 {"127.0.0", false},   {"126.255.255.255", false}};
-    for (const Case& c : cases) EXPECT_EQ(IsLoopbackIPv4(c.address), c.loopback) << c.address;
+    } cases[] = {{"127.0.0.1", true},       {"127.0.1.1", true}, {"127.255.255.254", true},
+                 {"128.0.0.1", false},      {"10.0.0.1", false}, {"0.0.0.0", false},
+                 {"localhost", false},      {"", false},         {"127.0.0", false},
+                 {"126.255.255.255", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(IsLoopbackIPv4(c.address), c.loopback) << c.address;
 }
 
 TEST(HostAddress, LoopbackInterfaceAndLocalhostResolve) {

@@ -20,10 +20,11 @@ namespace {
 constexpr const char* kSubkey = "SOFTWARE\\Norvale\\Pexwell\\Event";
 
 class RegistryRootFolder : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        m_Root = fs::temp_directory_path() / ("reg-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_Root =
+            fs::temp_directory_path() / ("reg-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_Root);
         ::setenv("NORVALE_REGISTRY_ROOT", m_Root.c_str(), 1);
     }
@@ -82,7 +83,8 @@ TEST_F(RegistryRootFolder, MissingOrMalformedValuesAreFailedReads) {
     ASSERT_TRUE(key.Create(kHiveLocalMachine, kSubkey));
     std::uint32_t value = 7;
     EXPECT_FALSE(key.ReadDword("IsRunning", value));
-    for (std::string bytes : {std::string(""), std::string("\x01\x02\x03", 3), std::string("\x01\x02\x03\x04\x05", 5)}) {
+    for (std::string bytes :
+         {std::string(""), std::string("\x01\x02\x03", 3), std::string("\x01\x02\x03\x04\x05", 5)}) {
         std::ofstream(KeyFolder() / "IsRunning", std::ios::binary) << bytes;
         EXPECT_FALSE(key.ReadDword("IsRunning", value)) << bytes.size() << " bytes";
     }

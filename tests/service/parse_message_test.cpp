@@ -17,7 +17,8 @@ struct Parsed {
 
 Parsed Parse(const std::string& text, bool keepLast, std::size_t length = std::string::npos) {
     PlayerMessage message;
-    bool ok = ParseMessage(text.data(), length == std::string::npos ? text.size() : length, keepLast, message);
+    bool ok =
+        ParseMessage(text.data(), length == std::string::npos ? text.size() : length, keepLast, message);
     return {ok, ok ? message.szPlayer : "", ok ? message.szBody : ""};
 }
 
@@ -29,7 +30,9 @@ TEST(ParseMessage, SplitsPlayerAndBodyAndDropsTheLastCharacterOnlyWhenAsked) {
         bool keepLast;
         Parsed expected;
     } cases[] = {
-        {"<134>Dec 13 10:00:00 host [P0042] BILLING: /media/a.mpg;15\n", false, {true, "P0042", "BILLING: /media/a.mpg;15"}},
+        {"<134>Dec 13 10:00:00 host [P0042] BILLING: /media/a.mpg;15\n",
+         false,
+         {true, "P0042", "BILLING: /media/a.mpg;15"}},
         {"[P1] abc", false, {true, "P1", "ab"}},
         {"[P1] abc", true, {true, "P1", "abc"}},
         {"[P1]xyz body text", true, {true, "P1", "body text"}},  // first blank after "]", wherever it is

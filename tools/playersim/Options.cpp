@@ -34,7 +34,8 @@ std::vector<std::string> Split(const std::string& text) {
     std::vector<std::string> parts;
     std::stringstream in(text);
     for (std::string part; std::getline(in, part, ',');) {
-        if (!part.empty()) parts.push_back(part);
+        if (!part.empty())
+            parts.push_back(part);
     }
     return parts;
 }
@@ -60,7 +61,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             std::fputs(kUsage, stdout);
             std::exit(0);
         }
-        if (i + 1 >= argc) return Fail("missing value or unknown option", argv[i]);
+        if (i + 1 >= argc)
+            return Fail("missing value or unknown option", argv[i]);
         const char* value = argv[++i];
         double number = 0;
         bool numeric = ToNumber(value, number);
@@ -72,7 +74,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.contents = Split(value);
         } else if (arg == "--mix") {
             auto parts = Split(value);
-            if (parts.size() != 3) return Fail("--mix needs three shares", value);
+            if (parts.size() != 3)
+                return Fail("--mix needs three shares", value);
             options.mixBilling = std::atoi(parts[0].c_str());
             options.mixUpdate = std::atoi(parts[1].c_str());
             options.mixOther = std::atoi(parts[2].c_str());
@@ -83,21 +86,26 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             return Fail("not a number or unknown option", (arg + " " + value).c_str());
         } else if (arg == "--port") {
             options.port = static_cast<int>(number);
-            if (options.port < 1 || options.port > 65535) return Fail("bad --port", value);
+            if (options.port < 1 || options.port > 65535)
+                return Fail("bad --port", value);
         } else if (arg == "--players") {
             options.players = static_cast<int>(number);
-            if (options.players < 1 || options.players > 60000) return Fail("bad --players", value);
+            if (options.players < 1 || options.players > 60000)
+                return Fail("bad --players", value);
         } else if (arg == "--first") {
             options.firstPlayer = static_cast<int>(number);
         } else if (arg == "--rate") {
             options.rate = number;
-            if (number < 0) return Fail("bad --rate", value);
+            if (number < 0)
+                return Fail("bad --rate", value);
         } else if (arg == "--count") {
             options.count = static_cast<std::int64_t>(number);
-            if (options.count < 0) return Fail("bad --count", value);
+            if (options.count < 0)
+                return Fail("bad --count", value);
         } else if (arg == "--duration") {
             options.duration = number;
-            if (number < 0) return Fail("bad --duration", value);
+            if (number < 0)
+                return Fail("bad --duration", value);
         } else if (arg == "--time") {
             options.time = static_cast<std::int64_t>(number);
         } else if (arg == "--seed") {
@@ -106,9 +114,12 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             return Fail("unknown option", argv[i - 1]);
         }
     }
-    if (options.port == 0) options.port = options.transport == Transport::Udp ? 514 : 35000;
-    if (options.count < 0 && options.duration < 0) options.count = 1000;
-    if (options.rate == 0 && options.count < 0) return Fail("--rate 0 needs --count", nullptr);
+    if (options.port == 0)
+        options.port = options.transport == Transport::Udp ? 514 : 35000;
+    if (options.count < 0 && options.duration < 0)
+        options.count = 1000;
+    if (options.rate == 0 && options.count < 0)
+        return Fail("--rate 0 needs --count", nullptr);
     if (options.contents.empty()) {
         for (int i = 1; i <= 8; ++i) {
             char name[64];

@@ -11,7 +11,7 @@ namespace playersim {
 /// Spreads a run's messages evenly over time at the requested rate, and ends it after its count or
 /// duration, whichever comes first.
 class Pacer {
-public:
+  public:
     explicit Pacer(const Options& options) : m_Options(options) {}
 
     void Start() { m_Start = std::chrono::steady_clock::now(); }
@@ -23,7 +23,7 @@ public:
     /// Microseconds until the next message is due (0 when one is due now).
     int WaitMicroseconds(std::int64_t made) const;
 
-private:
+  private:
     const Options& m_Options;
     std::chrono::steady_clock::time_point m_Start;
 };

@@ -25,7 +25,8 @@ constexpr double kConnectTimeout = 30.0;
 constexpr double kCloseTimeout = 10.0;
 
 void PutLe32(std::string& out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
 struct Connection {
@@ -60,8 +61,10 @@ bool DrainInput(Connection& c) {
     char buffer[4096];
     for (;;) {
         ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
-        if (n > 0) continue;
-        if (n < 0 && errno == EINTR) continue;
+        if (n > 0)
+            continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     }
 }
@@ -101,14 +104,16 @@ int RunTcp(const Options& options, Traffic& traffic) {
         c.unsent += static_cast<std::int64_t>((c.out.size() - c.sent) / kTallyPacketBytes);
         c.out.clear();
         c.sent = 0;
-        if (c.fd >= 0) ::close(c.fd);
+        if (c.fd >= 0)
+            ::close(c.fd);
         c.fd = -1;
     };
     auto handle = [&](int timeoutMs) {
         int n = ::epoll_wait(poller, events.data(), static_cast<int>(events.size()), timeoutMs);
         for (int i = 0; i < n; ++i) {
             Connection& c = connections[events[i].data.u32];
-            if (c.fd < 0) continue;
+            if (c.fd < 0)
+                continue;
             if (c.state == Connection::Connecting && (events[i].events & (EPOLLOUT | EPOLLERR | EPOLLHUP))) {
                 int error = 0;
                 socklen_t size = sizeof error;
@@ -133,7 +138,8 @@ int RunTcp(const Options& options, Traffic& traffic) {
                 }
                 continue;
             }
-            if ((events[i].events & EPOLLOUT) && !Pump(c)) fail(c, std::strerror(errno));
+            if ((events[i].events & EPOLLOUT) && !Pump(c))
+                fail(c, std::strerror(errno));
         }
     };
 
@@ -145,7 +151,8 @@ int RunTcp(const Options& options, Traffic& traffic) {
     std::size_t next = 0;
     auto connectMore = [&] {
         int connecting = 0;
-        for (const Connection& c : connections) connecting += c.state == Connection::Connecting;
+        for (const Connection& c : connections)
+            connecting += c.state == Connection::Connecting;
         while (next < connections.size() && connecting < kConnectingAtOnce) {
             Connection& c = connections[next];
             c.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -164,7 +171,8 @@ int RunTcp(const Options& options, Traffic& traffic) {
         }
         if (pacer.Elapsed() > kConnectTimeout) {
             for (Connection& c : connections) {
-                if (c.state == Connection::Connecting) fail(c, "connect timed out");
+                if (c.state == Connection::Connecting)
+                    fail(c, "connect timed out");
             }
         }
     };
@@ -175,7 +183,8 @@ int RunTcp(const Options& options, Traffic& traffic) {
     while (true) {
         connectMore();
         std::int64_t due = pacer.Due(made, batch);
-        if (due == 0 && pacer.Finished(made)) break;
+        if (due == 0 && pacer.Finished(made))
+            break;
         for (std::int64_t i = 0; i < due; ++i, ++made) {
             int player = static_cast<int>(made % traffic.Players());
             Connection& c = connections[static_cast<std::size_t>(player)];
@@ -183,16 +192,20 @@ int RunTcp(const Options& options, Traffic& traffic) {
                 ++skipped;
                 continue;
             }
-            if (options.rate <= 0 && c.out.size() - c.sent >= kMaxQueuedBytes) break;  // let it drain first
-            std::int64_t time = options.time >= 0 ? options.time : static_cast<std::int64_t>(std::time(nullptr));
+            if (options.rate <= 0 && c.out.size() - c.sent >= kMaxQueuedBytes)
+                break;  // let it drain first
+            std::int64_t time =
+                options.time >= 0 ? options.time : static_cast<std::int64_t>(std::time(nullptr));
             AppendTallyPacket(c.out, time, "[" + traffic.PlayerName(player) + "] " + traffic.NextBody(made));
-            if (c.state == Connection::Open && !Pump(c)) fail(c, std::strerror(errno));
+            if (c.state == Connection::Open && !Pump(c))
+                fail(c, std::strerror(errno));
         }
         int wait = pacer.WaitMicroseconds(made);
         handle(due > 0 && options.rate <= 0 ? 0 : std::max(1, wait / 1000));
     }
     // Players still connecting get their turn to connect and send what waits for them.
-    while (next < connections.size() || std::any_of(connections.begin(), connections.end(), [](const Connection& c) {
+    while (next < connections.size() ||
+           std::any_of(connections.begin(), connections.end(), [](const Connection& c) {
                return c.state == Connection::Connecting || c.state == Connection::Idle;
            })) {
         connectMore();
@@ -213,10 +226,12 @@ int RunTcp(const Options& options, Traffic& traffic) {
             }
             busy = busy || c.state == Connection::Open || c.state == Connection::Closing;
         }
-        if (!busy) break;
+        if (!busy)
+            break;
         if (closing.Elapsed() > kCloseTimeout) {
             for (Connection& c : connections) {
-                if (c.state == Connection::Open) fail(c, "could not send everything in time");
+                if (c.state == Connection::Open)
+                    fail(c, "could not send everything in time");
                 if (c.state == Connection::Closing) {
                     ::close(c.fd);
                     c.fd = -1;
@@ -237,8 +252,8 @@ int RunTcp(const Options& options, Traffic& traffic) {
     }
     traffic.Print(stdout, "tcp", options.host + ":" + std::to_string(options.port), seconds, options.report);
     if (failed > 0) {
-        std::printf("playersim: %d of %d connections failed, %lld messages not sent\n", failed, traffic.Players(),
-                    static_cast<long long>(unsent));
+        std::printf("playersim: %d of %d connections failed, %lld messages not sent\n", failed,
+                    traffic.Players(), static_cast<long long>(unsent));
         return 1;
     }
     return 0;

@@ -13,9 +13,13 @@ std::uint64_t Mix(std::uint64_t x) {
 
 }  // namespace
 
-int ContentDuration(std::size_t index) { return 5 * static_cast<int>(1 + index % 12); }
+int ContentDuration(std::size_t index) {
+    return 5 * static_cast<int>(1 + index % 12);
+}
 
-int ContentUpdateSize(std::size_t index) { return 1024 * static_cast<int>(index + 1); }
+int ContentUpdateSize(std::size_t index) {
+    return 1024 * static_cast<int>(index + 1);
+}
 
 Traffic::Traffic(const Options& options) : m_Options(options), m_PerPlayer(options.players, 0) {
     for (int i = 0; i < options.players; ++i) {
@@ -26,7 +30,8 @@ Traffic::Traffic(const Options& options) : m_Options(options), m_PerPlayer(optio
 }
 
 std::string Traffic::NextBody(std::int64_t sequence) {
-    std::uint64_t draw = Mix(static_cast<std::uint64_t>(sequence) ^ (static_cast<std::uint64_t>(m_Options.seed) << 40));
+    std::uint64_t draw =
+        Mix(static_cast<std::uint64_t>(sequence) ^ (static_cast<std::uint64_t>(m_Options.seed) << 40));
     int shares = m_Options.mixBilling + m_Options.mixUpdate + m_Options.mixOther;
     int kind = static_cast<int>(draw % static_cast<std::uint64_t>(shares));
     std::size_t index = (draw >> 20) % m_Options.contents.size();
@@ -62,16 +67,19 @@ void Traffic::Print(std::FILE* out, const char* transport, const std::string& ta
                  "playersim: sent %lld messages over %s to %s from %d players in %.2f s (%.0f/s): "
                  "billing %lld, content update %lld, other %lld\n",
                  static_cast<long long>(m_nSent), transport, target.c_str(), Players(), seconds,
-                 seconds > 0 ? static_cast<double>(m_nSent) / seconds : 0.0, static_cast<long long>(m_nBilling),
-                 static_cast<long long>(m_nUpdate), static_cast<long long>(m_nOther));
-    if (!detailed) return;
+                 seconds > 0 ? static_cast<double>(m_nSent) / seconds : 0.0,
+                 static_cast<long long>(m_nBilling), static_cast<long long>(m_nUpdate),
+                 static_cast<long long>(m_nOther));
+    if (!detailed)
+        return;
     for (const auto& [content, sums] : m_PerContent) {
         std::fprintf(out, "content %s plays %lld duration %lld update size %lld\n", content.c_str(),
                      static_cast<long long>(sums.plays), static_cast<long long>(sums.duration),
                      static_cast<long long>(sums.updateSize));
     }
     for (int i = 0; i < Players(); ++i) {
-        std::fprintf(out, "player %s messages %lld\n", m_Names[i].c_str(), static_cast<long long>(m_PerPlayer[i]));
+        std::fprintf(out, "player %s messages %lld\n", m_Names[i].c_str(),
+                     static_cast<long long>(m_PerPlayer[i]));
     }
 }
 

@@ -14,7 +14,7 @@ namespace playersim {
 /// Makes the bodies of a run and counts them. Deterministic: message number n of a run with a given seed
 /// always has the same player and body, whatever the transport and the pacing.
 class Traffic {
-public:
+  public:
     explicit Traffic(const Options& options);
 
     int Players() const { return static_cast<int>(m_Names.size()); }
@@ -26,9 +26,10 @@ public:
 
     std::int64_t Sent() const { return m_nSent; }
     /// One summary line; with `detailed`, the sums per content and the messages per player follow.
-    void Print(std::FILE* out, const char* transport, const std::string& target, double seconds, bool detailed) const;
+    void Print(std::FILE* out, const char* transport, const std::string& target, double seconds,
+               bool detailed) const;
 
-private:
+  private:
     struct ContentSums {
         std::int64_t plays = 0, duration = 0, updateSize = 0;
     };

@@ -46,8 +46,8 @@ int RunUdp(const Options& options, Traffic& traffic) {
     int sendBuffer = 4 << 20;
     ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
     if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        std::fprintf(stderr, "playersim: cannot open a UDP socket to %s:%d: %s\n", options.host.c_str(), options.port,
-                     std::strerror(errno));
+        std::fprintf(stderr, "playersim: cannot open a UDP socket to %s:%d: %s\n", options.host.c_str(),
+                     options.port, std::strerror(errno));
         return 1;
     }
 
@@ -61,8 +61,10 @@ int RunUdp(const Options& options, Traffic& traffic) {
     while (status == 0) {
         std::int64_t due = pacer.Due(made, kBatch);
         if (due == 0) {
-            if (pacer.Finished(made)) break;
-            std::this_thread::sleep_for(std::chrono::microseconds(std::max(50, pacer.WaitMicroseconds(made))));
+            if (pacer.Finished(made))
+                break;
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(std::max(50, pacer.WaitMicroseconds(made))));
             continue;
         }
         std::string prefix = SyslogPrefix();

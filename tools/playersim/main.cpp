@@ -7,8 +7,9 @@
 
 int main(int argc, char** argv) {
     playersim::Options options;
-    if (!playersim::ParseOptions(argc, argv, options)) return 2;
+    if (!playersim::ParseOptions(argc, argv, options))
+        return 2;
     playersim::Traffic traffic(options);
     return options.transport == playersim::Transport::Udp ? playersim::RunUdp(options, traffic)
-                                                         : playersim::RunTcp(options, traffic);
+                                                          : playersim::RunTcp(options, traffic);
 }

@@ -1,0 +1,534 @@
+#include "service/VX_LogServer.h"
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/HostAddress.h"
+#include "platform/LocalTime.h"
+#include "platform/MessageBox.h"
+#include "platform/RegistryWatch.h"
+#include "service/CBillRBase.h"
+#include "service/CContentUpdateSize.h"
+#include "service/CRecordBase.h"
+#include "service/ListenAddress.h"
+#include "service/PexwellRegistry.h"
+#include "service/base/VX_DebugManager.h"
+#include "service/net/SocketPacketFrame.h"
+#include "service/net/VX_SocketBase.h"
+#include "service/net/VX_SocketNetworkAgent.h"
+#include "service/net/VX_SocketNetworkAgentQueue.h"
+#include "service/net/VX_SocketPacketBuffer.h"
+#include "service/net/VX_SocketPacketManager.h"
+#include "service/net/VX_SocketServer.h"
+
+namespace VexNamespace {
+
+namespace {
+
+constexpr double kStatisticsInterval = 30.0;  // seconds between throughput lines
+constexpr std::uint32_t kAcceptTimeOut = 3600;
+constexpr char kTallyMarker[12] = "tallymarker";
+constexpr int kShutdownDrainMs = 2000;  // how long Shutdown keeps taking packets the connections hold
+
+int ClampMessageMax(int value) {
+    if (value < kMessageMaxLowest)
+        return kMessageMaxLowest;
+    if (value > kMessageMaxHighest)
+        return kMessageMaxHighest;
+    return value;
+}
+
+// A packet's time (signed 32-bit seconds since 1970) as the message time: broken down in local time and
+// built again from it. False when either step cannot be done.
+bool PacketTimeToMessageTime(std::int32_t seconds, std::int64_t& time) {
+    std::time_t raw = seconds;
+    std::tm tm{};
+    if (!::localtime_r(&raw, &tm))
+        return false;
+    tm.tm_isdst = -1;
+    std::time_t built = std::mktime(&tm);
+    if (built == static_cast<std::time_t>(-1) && raw != static_cast<std::time_t>(-1))
+        return false;
+    time = built;
+    return true;
+}
+
+}  // namespace
+
+VX_LogServer::VX_LogServer() : m_pTimer(std::make_unique<VX_Timer>()) {
+    m_pRecord[0] = std::make_unique<CRecordBase>();
+    std::printf("Module \"Log\" is loaded.\n");
+    m_pRecord[1] = std::make_unique<CBillRBase>();
+    std::printf("Module \"Billing\" is loaded.\n");
+    m_pRecord[2] = std::make_unique<CContentUpdateSize>();
+    std::printf("Module \"Content Update Size\" is loaded.\n");
+}
+
+VX_LogServer::~VX_LogServer() {
+    // The threads use the writers: they end before the writers go.
+    StopNetwork();
+    for (auto& record : m_pRecord)
+        record.reset();
+    m_pTimer.reset();
+}
+
+HRESULT VX_LogServer::Initiation(VX_DebugManager* pDebugManager, int nPort, int nMessageMax) {
+    if (!pDebugManager)
+        return LogServer_Initiation_DebugManagerNull;
+    m_pDebugManager = pDebugManager;
+    std::snprintf(m_szPort, sizeof m_szPort, "%d", nPort);
+    m_nMessageMax = nMessageMax == -1 ? -1 : ClampMessageMax(nMessageMax);
+
+    HRESULT hr = ReleaseNetwork();
+
+    m_sHostName = platform::HostName();
+    const char* configured = std::getenv("PEXWELL_LISTEN_ADDRESS");
+    ListenAddressChoice choice = ChooseListenAddress(
+        configured ? configured : "", platform::ResolveIPv4(m_sHostName), platform::InterfaceIPv4Addresses());
+    m_sHostIP = choice.sAddress;
+
+    std::printf("LocalHostName = %s . LocalHostIP = %s . \r\n", m_sHostName.c_str(), m_sHostIP.c_str());
+    TraceMessage("m_sHostName = %s . m_sHostIP = %s . \r\n", m_sHostName.c_str(), m_sHostIP.c_str());
+    if (choice.bLoopbackOnly) {
+        platform::ShowMessageBox("Please check internet connection.");
+        return LogServer_Initiation_HostIsLoopback;
+    }
+    return hr;
+}
+
+HRESULT VX_LogServer::ReleaseNetwork() {
+    return StopNetwork();
+}
+
+std::uint16_t VX_LogServer::UdpPort() {
+    const char* text = std::getenv("PEXWELL_UDP_PORT");
+    if (!text || !*text)
+        return kDefaultUdpPort;
+    char* end = nullptr;
+    long port = std::strtol(text, &end, 10);
+    if (*end != '\0' || port < 1 || port > 65535)
+        return kDefaultUdpPort;
+    return static_cast<std::uint16_t>(port);
+}
+
+HRESULT VX_LogServer::StartNetwork() {
+    StopNetwork();
+    TraceMessage("VX_LogServer::StartNetwork() Preparing the network system.\r\n");
+
+    VX_SocketBase socketBase;
+    HRESULT hr = socketBase.TestProtocol();
+    if (hr != S_OK) {
+        TraceMessage("VX_LogServer::StartNetwork() TCP is not available. HRESULT:0x%x\r\n", hr);
+        return hr;
+    }
+    TraceMessage("VX_LogServer::StartNetwork() The network system is ready.\r\n");
+
+    m_pSocketServer = std::make_unique<VX_SocketServer>();
+    hr = m_pSocketServer->Initiation(m_pDebugManager, AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (hr != S_OK) {
+        TraceMessage(
+            "SocketServerObj->Initiation( AF_INET , SOCK_STREAM , IPPROTO_TCP )Fail. HRESULT:0x%x \r\n\r\n",
+            hr);
+        m_pSocketServer.reset();
+        return hr;
+    }
+    struct Setting {
+        const char* name;
+        HRESULT hr;
+    } settings[] = {
+        {"SetMaxProcessors( 4 )", m_pSocketServer->SetMaxProcessors(4)},
+        {"SetMaxCompletionThread( 8 )", m_pSocketServer->SetMaxCompletionThread(8)},
+        {"SetAcceptTimeOut( 3600 )", m_pSocketServer->SetAcceptTimeOut(kAcceptTimeOut)},
+        {"SetMaximumDataPacketSize( 16*1024 )", m_pSocketServer->SetMaximumDataPacketSize(16 * 1024)},
+        {"SetAcceptPoolSize( 100 )", m_pSocketServer->SetAcceptPoolSize(kAcceptPool)},
+    };
+    for (const Setting& setting : settings) {
+        if (setting.hr != S_OK) {
+            TraceMessage("SocketServerObj->%s Fail. HRESULT:0x%x \r\n\r\n", setting.name, setting.hr);
+            m_pSocketServer.reset();
+            return setting.hr;
+        }
+    }
+
+    m_nMaxConnections = kMaxConnections;
+    m_nPendingAcceptCount = m_nNewConnectCount = m_nConnectCount = 0;
+    m_pConnections = std::make_unique<VX_SocketNetworkAgentQueue>();
+
+    hr = m_pSocketServer->Listen(m_sHostIP.c_str(), m_szPort);
+    if (hr != S_OK) {
+        TraceMessage("SocketServerObj->Listen( IP:%s , PORT:%s )Fail. HRESULT:0x%x \r\n\r\n",
+                     m_sHostIP.c_str(), m_szPort, hr);
+        return hr;
+    }
+
+    m_pUdpReceiver = std::make_unique<platform::UdpReceiver>();
+    m_UdpThread = std::thread(UDP_Thread, this);
+
+    int nMessageMax = m_nMessageMax;
+    {
+        std::uint32_t stored = 0;
+        bool usable = false;
+        if (m_RegistryKey.Create(platform::kHiveLocalMachine, kPexwellEventKey)) {
+            m_RegistryKey.WriteDword(kValueIsRunning, 1);
+            usable =
+                m_RegistryKey.ReadDword(kValueMessageMax, stored) && stored != 0xFFFFFFFFu && stored != 0;
+            if (stored > static_cast<std::uint32_t>(kMessageMaxHighest))
+                stored = kMessageMaxHighest;
+        }
+        if (nMessageMax == -1)
+            nMessageMax = usable ? static_cast<int>(stored) : kMessageMaxLowest;
+        m_nMessageMax = nMessageMax;
+        if (m_RegistryKey.IsOpen())
+            m_RegistryKey.WriteDword(kValueMessageMax, static_cast<std::uint32_t>(nMessageMax));
+    }
+    SetModulesMessageMax(nMessageMax);
+
+    m_RegistryEvent.TryReset();
+    m_RegistryWatchThread = std::thread(RegistryWatchThread, this);
+
+    std::printf("Pexwell(TCP) is ready to go.\n");
+    TraceMessage("VX_LogServer::StartNetwork() Success. Listening on %s:%s\r\n", m_sHostIP.c_str(), m_szPort);
+    m_pTimer->Start();
+    m_fStatisticsElapsed = 0;
+    m_nMessageCount = 0;
+    m_bRunning = true;
+    return S_OK;
+}
+
+void VX_LogServer::StopThreads() {
+    if (m_pUdpReceiver)
+        m_pUdpReceiver->Stop();
+    if (m_UdpThread.joinable())
+        m_UdpThread.join();
+    m_pUdpReceiver.reset();
+    m_RegistryEvent.Set();
+    if (m_RegistryWatchThread.joinable())
+        m_RegistryWatchThread.join();
+}
+
+HRESULT VX_LogServer::StopNetwork() {
+    TraceMessage("VX_LogServer::StopNetwork() Closing the network system.\r\n");
+    m_bRunning = false;
+
+    // The watcher must be gone before IsRunning is cleared: a flush it serves afterwards would set it again.
+    StopThreads();
+
+    if (m_pConnections) {
+        VX_SocketNetworkAgent* pAgent = nullptr;
+        while (m_pConnections->GetCount() > 0 && m_pConnections->RemoveAt(0, pAgent) == S_OK) {
+            if (m_pSocketServer)
+                m_pSocketServer->ReleaseSocketNetworkAgentObj(pAgent);
+        }
+    }
+    m_pSocketServer.reset();
+    m_pConnections.reset();
+
+    if (m_RegistryKey.IsOpen()) {
+        m_RegistryKey.WriteDword(kValueIsRunning, 0);
+        m_RegistryKey.Close();
+    }
+    TraceMessage("VX_LogServer::StopNetwork() Done.\r\n");
+    return S_OK;
+}
+
+void VX_LogServer::Shutdown() {
+    TraceMessage("VX_LogServer::Shutdown() Stop requested (signal).\r\n");
+    // Take what the connections have already received, then what the UDP socket has queued.
+    if (m_bRunning && m_pConnections) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kShutdownDrainMs);
+        do {
+            m_nPacketsTaken = 0;
+            UpdateNewConnect(0);
+            UpdateReceivePackets(0);
+        } while (m_nPacketsTaken > 0 && std::chrono::steady_clock::now() < deadline);
+    }
+    m_bRunning = false;
+    StopThreads();
+    FlushModules();
+    StopNetwork();
+}
+
+bool VX_LogServer::IsNetworkRunning() {
+    return m_bRunning;
+}
+
+void VX_LogServer::UpdateDelta(double) {}
+
+void VX_LogServer::SetModulesMessageMax(int nMessageMax) {
+    for (auto& record : m_pRecord) {
+        if (record)
+            record->SetMessageMax(nMessageMax);
+    }
+}
+
+void VX_LogServer::FlushModules() {
+    for (auto& record : m_pRecord) {
+        if (record)
+            record->Flush(true);
+    }
+}
+
+void VX_LogServer::OfferMessage(const PlayerMessage& message) {
+    m_nMessageCount.fetch_add(1, std::memory_order_relaxed);
+    for (auto& record : m_pRecord) {
+        if (record)
+            record->Write(message.nTime, message.szPlayer, message.szAddress, message.szBody);
+    }
+}
+
+HRESULT VX_LogServer::IdleUpdate(double fAccumulated) {
+    if (!m_bRunning)
+        return S_OK;
+    m_nPacketsTaken = 0;
+    double fDelta = m_pTimer->GetDelta();
+    m_fStatisticsElapsed += fDelta;
+
+    if (m_fStatisticsElapsed >= kStatisticsInterval) {
+        std::int32_t count = m_nMessageCount.exchange(0);
+        std::tm now = platform::LocalTime(static_cast<std::int64_t>(std::time(nullptr)));
+        char stamp[80];
+        std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d", now.tm_year + 1900,
+                      now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
+        std::printf("[%s] Ave = %.2f per second, Msg count = %d, Elapsed time = %.2f\n", stamp,
+                    count / m_fStatisticsElapsed, count, m_fStatisticsElapsed);
+        m_fStatisticsElapsed = 0;
+
+        int connections = static_cast<int>(m_pConnections->GetCount());
+        if (connections != m_nLastReportedConnections) {
+            TraceMessage("VX_LogServer::IdleUpdate() Connections: %d\r\n", connections);
+            m_nLastReportedConnections = connections;
+        }
+        SendKeepAlive();
+    }
+
+    UpdateDelta(fDelta);
+    HRESULT hr = UpdateAcceptTimeOut(fAccumulated);
+    if (hr != S_OK)
+        TraceMessage("UpdateAcceptTimeOut() Fail. HRESULT:0x%x\r\n", hr);
+    hr = UpdatePostAccept(fAccumulated);
+    if (hr != S_OK)
+        TraceMessage("UpdatePostAccept() Fail. HRESULT:0x%x\r\n", hr);
+    hr = UpdateNewConnect(fAccumulated);
+    if (hr != S_OK)
+        TraceMessage("UpdateNewConnect() Fail. HRESULT:0x%x\r\n", hr);
+    hr = UpdateReceivePackets(fAccumulated);
+    if (hr != S_OK) {
+        TraceMessage("UpdateReceivePackets() Fail. HRESULT:0x%x\r\n", hr);
+        return LogServer_IdleUpdate_UpdateReceivePacketsFail;
+    }
+    return S_OK;
+}
+
+void VX_LogServer::SendKeepAlive() {
+    const char one = 1;
+    for (int i = static_cast<int>(m_pConnections->GetCount()) - 1; i >= 0; --i) {
+        VX_SocketNetworkAgent* pAgent = nullptr;
+        if (m_pConnections->GetAt(i, pAgent) != S_OK || !pAgent)
+            continue;
+        if (pAgent->Send(&one, 1) != S_OK) {
+            TraceMessage("VX_LogServer::SendKeepAlive() Send Fail. (IP: %s) (Port: %s)\r\n",
+                         pAgent->m_sRemoteIP.c_str(), pAgent->m_sRemotePort.c_str());
+            m_pConnections->RemoveAt(i, pAgent);
+            m_pSocketServer->ReleaseSocketNetworkAgentObj(pAgent);
+        }
+    }
+}
+
+HRESULT VX_LogServer::UpdateAcceptTimeOut(double) {
+    m_pSocketServer->UpdateReleaseSocketNetworkAgentObj();
+    std::uint32_t closed = 0;
+    HRESULT hr = m_pSocketServer->ReleaseTimeOutPendingAcceptObj(kAcceptTimeOut, closed);
+    if (hr != S_OK) {
+        TraceMessage("SocketServerObj->ReleaseTimeOutPendingAcceptObj( %u ) Fail. HRESULT:0x%x\r\n",
+                     kAcceptTimeOut, hr);
+        return hr;
+    }
+    if (closed > 0) {
+        TraceMessage("ReleaseTimeOutPendingAcceptObj() closed %u pending accepts (time-out %u s)\r\n", closed,
+                     kAcceptTimeOut);
+    }
+    m_nPendingAcceptCount = static_cast<int>(m_pSocketServer->GetPendingAcceptCount());
+    return S_OK;
+}
+
+HRESULT VX_LogServer::UpdatePostAccept(double) {
+    m_nConnectCount = static_cast<int>(m_pConnections->GetCount());
+    m_nPendingAcceptCount = static_cast<int>(m_pSocketServer->GetPendingAcceptCount());
+    m_nNewConnectCount = static_cast<int>(m_pSocketServer->GetNewConnectionCount());
+    if (m_nConnectCount + m_nPendingAcceptCount + m_nNewConnectCount >= m_nMaxConnections)
+        return S_OK;
+    if (m_nPendingAcceptCount + m_nNewConnectCount >= kAcceptPool)
+        return S_OK;
+    int n = std::min(m_nMaxConnections - m_nConnectCount,
+                     kAcceptPool - m_nPendingAcceptCount - m_nNewConnectCount);
+    HRESULT hr = m_pSocketServer->PostAccept(static_cast<std::uint32_t>(n));
+    if (hr != S_OK) {
+        TraceMessage("SocketServerObjPostAccept( %d ) Fail. HRESULT:0x%x\r\n\r\n", n, hr);
+        return hr;
+    }
+    TraceMessage("SocketServerObj->PostAccept( %d ) Success.\r\n", n);
+    return S_OK;
+}
+
+HRESULT VX_LogServer::UpdateNewConnect(double) {
+    VX_SocketNetworkAgent* pAgent = nullptr;
+    HRESULT hr = m_pSocketServer->PopSocketNetworkAgentObjHavePacket(pAgent);
+    if (hr != S_OK) {
+        TraceMessage("SocketServerObj->PopSocketNetworkAgentObjHavePacket(  ) Fail. HRESULT:0x%x\r\n\r\n",
+                     hr);
+        return hr;
+    }
+    if (!pAgent)
+        return S_OK;
+    hr = UpdateReceivePacket(pAgent);
+    if (hr != S_OK) {
+        TraceMessage("UpdateNewConnect() UpdateReceivePacket Fail. HRESULT:0x%x (IP: %s) (Port: %s)\r\n\r\n",
+                     hr, pAgent->m_sRemoteIP.c_str(), pAgent->m_sRemotePort.c_str());
+        m_pSocketServer->ReleaseSocketNetworkAgentObj(pAgent);
+        return S_OK;
+    }
+    m_pConnections->Add(pAgent);
+    TraceMessage("UpdateNewConnect() Success (IP: %s) (Port: %s)\r\n\r\n", pAgent->m_sRemoteIP.c_str(),
+                 pAgent->m_sRemotePort.c_str());
+    return S_OK;
+}
+
+HRESULT VX_LogServer::UpdateReceivePacket(VX_SocketNetworkAgent* pAgent) {
+    VX_SocketPacketManager* pManager = pAgent->GetSocketPacketManager();
+    VX_SocketPacketBuffer* pPacket = nullptr;
+    HRESULT hr = pManager->PopReceivePacket(pPacket);
+    if (hr != S_OK) {
+        TraceMessage("pSocketNetworkAgentObj->PopReceivePacket() Fail. HRESULT:0x%x\r\n\r\n", hr);
+        return hr;
+    }
+    if (!pPacket)
+        return S_OK;
+    ++m_nPacketsTaken;
+    m_pPeerAddress = pAgent->m_sRemoteIP.c_str();
+    hr = DealPacket(pPacket);
+    if (hr != S_OK) {
+        if (hr == LogServer_DealPacket_SystemPacket)
+            TraceMessage("DealPacket() then get system packet. HRESULT:0x%x\r\n\r\n", hr);
+        else
+            TraceMessage("DealPacket() Fail. HRESULT:0x%x\r\n\r\n", hr);
+        TraceMessage("DealPacket() not S_OK . (IP: %s) (Port: %s)\r\n\r\n", pAgent->m_sRemoteIP.c_str(),
+                     pAgent->m_sRemotePort.c_str());
+    }
+    pManager->FreePacket(pPacket);
+    return hr;
+}
+
+HRESULT VX_LogServer::UpdateReceivePackets(double) {
+    for (int i = static_cast<int>(m_pConnections->GetCount()) - 1; i >= 0; --i) {
+        VX_SocketNetworkAgent* pAgent = nullptr;
+        if (m_pConnections->GetAt(i, pAgent) != S_OK || !pAgent)
+            continue;
+        HRESULT hr = UpdateReceivePacket(pAgent);
+        if (hr != S_OK) {
+            TraceMessage(
+                "UpdateReceivePackets() UpdateReceivePacket Fail. HRESULT:0x%x (IP: %s) (Port: %s)\r\n\r\n",
+                hr, pAgent->m_sRemoteIP.c_str(), pAgent->m_sRemotePort.c_str());
+            m_pConnections->RemoveAt(i, pAgent);
+            m_pSocketServer->ReleaseSocketNetworkAgentObj(pAgent);
+        }
+    }
+    if (m_nPacketsTaken == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return S_OK;
+}
+
+HRESULT VX_LogServer::DealPacket(VX_SocketPacketBuffer* pPacket) {
+    if (!pPacket)
+        return S_OK;
+    PacketHeader header;
+    HRESULT hr = pPacket->GetPacketBufferHead(header);
+    if (hr != S_OK) {
+        TraceMessage("pSocketPacketBufferObj->GetPacketBufferHead(). HRESULT:0x%x\r\n\r\n", hr);
+        return hr;
+    }
+    if (header.uiPacketBufferFlag != FN_MSGID_UserData) {
+        if (header.uiPacketBufferFlag >= FN_MSGID_SystemPeerClosed &&
+            header.uiPacketBufferFlag <= FN_MSGID_SystemOperationUndefined) {
+            TraceMessage("DealPacket() System event: %s (0x%x)\r\n\r\n",
+                         SystemPacketEventText(header.uiPacketBufferFlag), header.uiPacketBufferFlag);
+        } else {
+            TraceMessage("FN_MSGID_UserData != uiPacketBufferFlag(0x%x)\r\n\r\n", header.uiPacketBufferFlag);
+        }
+        return LogServer_DealPacket_SystemPacket;
+    }
+    if (header.uiDataSize != kTallyDataSize || pPacket->GetPacketDataLength() < kTallyDataSize) {
+        TraceMessage("DealPacket( ) get unknow packet. (The size (%d)is not match.)\r\n\r\n",
+                     static_cast<int>(header.uiDataSize));
+        return LogServer_DealPacket_DataSizeNotMatch;
+    }
+    char data[kTallyDataSize + 1] = {};
+    std::memcpy(data, pPacket->GetPacketData(), kTallyDataSize);
+    if (std::memcmp(data, kTallyMarker, sizeof kTallyMarker) != 0) {
+        TraceMessage("DealPacket( ) get unknow packet. (The string for identifing is not match).\r\n\r\n");
+        return LogServer_DealPacket_MarkerNotMatch;
+    }
+    const auto* raw = reinterpret_cast<const unsigned char*>(data + 16);
+    auto seconds = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(raw[0]) | static_cast<std::uint32_t>(raw[1]) << 8 |
+        static_cast<std::uint32_t>(raw[2]) << 16 | static_cast<std::uint32_t>(raw[3]) << 24);
+    PlayerMessage message;
+    if (!PacketTimeToMessageTime(seconds, message.nTime)) {
+        TraceMessage("DealPacket( ) the time (%d) cannot be converted; message skipped.\r\n\r\n", seconds);
+        return S_OK;
+    }
+    // The text field is 256 bytes; one that is not zero-terminated ends with the field.
+    if (!ParseMessage(data + 20, kTallyDataSize - 20, true, message))
+        return S_OK;
+    std::snprintf(message.szAddress, sizeof message.szAddress, "%s", m_pPeerAddress);
+    OfferMessage(message);
+    return S_OK;
+}
+
+void VX_LogServer::DebugMessage(const char* pText) {
+    TraceMessage("%s", pText ? pText : "");
+}
+
+void VX_LogServer::ApplyRegistrySettings(const platform::RegistryKey& key) {
+    std::uint32_t value = 0;
+    if (key.ReadDword(kValueWriteFile, value) && value == 1) {
+        FlushModules();
+        key.WriteDword(kValueWriteFile, 0);
+        key.WriteDword(kValueIsRunning, 1);
+    }
+    std::uint32_t stored = 0;
+    int nMessageMax;
+    if (!key.ReadDword(kValueMessageMax, stored) || stored == 0) {
+        nMessageMax = kMessageMaxLowest;
+        key.WriteDword(kValueMessageMax, static_cast<std::uint32_t>(nMessageMax));
+    } else if (stored > static_cast<std::uint32_t>(kMessageMaxHighest)) {
+        nMessageMax = kMessageMaxHighest;
+        key.WriteDword(kValueMessageMax, static_cast<std::uint32_t>(nMessageMax));
+    } else {
+        nMessageMax = static_cast<int>(stored);
+    }
+    m_nMessageMax = nMessageMax;
+    SetModulesMessageMax(nMessageMax);
+}
+
+int RegistryWatchThread(VX_LogServer* pLogServer) {
+    platform::RegistryWatch watch;
+    for (;;) {
+        platform::RegistryKey key;
+        if (!key.Create(platform::kHiveLocalMachine, kPexwellEventKey) || !watch.Arm(key)) {
+            TraceMessage("RegistryWatchThread() The key cannot be opened or watched; the watcher ends.\r\n");
+            return 0;
+        }
+        pLogServer->ApplyRegistrySettings(key);
+        if (watch.Wait(pLogServer->m_RegistryEvent) != platform::RegistryWatch::Outcome::Changed)
+            return 0;
+    }
+}
+
+}  // namespace VexNamespace

@@ -1,0 +1,267 @@
+// The real pexwell, started in a temporary folder: what players send lands in the tree byte for byte,
+// the registry handshake, single instance and the orderly stop.
+#include <regex>
+
+#include "tests/service/PexwellHarness.h"
+
+using namespace pexwell_test;
+
+namespace {
+
+constexpr std::int32_t kJan05 = 1262686830;        // 2010-01-05 10:20:30 UTC
+constexpr std::int32_t kJan06 = 1262736005;        // 2010-01-06 00:00:05 UTC
+constexpr std::int32_t kOldest = -2147483647 - 1;  // 1901-12-13 20:45:52 UTC
+
+// "[SECTION]" / "key=value" lines of an INI file as section -> key -> value.
+std::map<std::string, std::map<std::string, long long>> ReadIni(const fs::path& path) {
+    std::map<std::string, std::map<std::string, long long>> ini;
+    std::stringstream in(ReadAll(path));
+    std::string section;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.size() > 1 && line.front() == '[' && line.back() == ']') {
+            section = line.substr(1, line.size() - 2);
+        } else if (auto eq = line.rfind('='); eq != std::string::npos) {
+            ini[section][line.substr(0, eq)] = std::atoll(line.substr(eq + 1).c_str());
+        }
+    }
+    return ini;
+}
+
+}  // namespace
+
+class Pexwell : public PexwellFixture {};
+
+TEST_F(Pexwell, UdpAndTcpMessagesLandByteForByte) {
+    pid_t pid = StartReady("1000");
+    EXPECT_EQ(Value("IsRunning"), 1u);
+    EXPECT_EQ(Value("MessageMax"), 1000u);
+
+    SendDatagram(m_nUdpPort, "<134>Dec 13 10:00:00 host [P1] BILLING: a.mpg;15\n");
+    SendDatagram(m_nUdpPort, "[P1] abc");              // no line end: loses its last real character
+    SendDatagram(m_nUdpPort, "[P1]no-blank-after\n");  // ignored
+    Player player(m_nTcpPort);
+    ASSERT_TRUE(player.Connected());
+    std::string stream =
+        Frame(0, TallyData(kJan05, "[P2] BILLING: b;x;30")) +
+        Frame(0, TallyData(kJan06, "[P2] CONTENT UPDATE SIZE: upd.bin;2048")) +
+        Frame(0, TallyData(kJan06, "[P2]no-blank")) +
+        Frame(0, TallyData(kJan06, "[P3] " + std::string(300, 'z'))) +  // no zero in the field
+        Frame(0, TallyData(kOldest, "[P4] old"));
+    // Split mid-header and mid-packet: the service reassembles.
+    ASSERT_TRUE(player.Send(stream.substr(0, 3)));
+    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(player.Send(stream.substr(3, 400)));
+    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(player.Send(stream.substr(403)));
+    std::this_thread::sleep_for(300ms);
+    // The day changes flushed the earlier days; the last day's line waits for the flush.
+    EXPECT_TRUE(fs::exists(Home() / "log/1901 December 13/LAST_VISIT.TXT"));
+    EXPECT_FALSE(fs::exists(Home() / "log/1901 December 13/P4.txt"));
+
+    ASSERT_TRUE(RequestFlush());
+    EXPECT_EQ(Value("IsRunning"), 1u);
+
+    const std::string today = Today();
+    std::string p1 = ReadAll(Home() / "log" / today / "P1.txt");
+    std::smatch times;
+    ASSERT_TRUE(std::regex_match(p1, times,
+                                 std::regex("(\\d\\d:\\d\\d:\\d\\d) 127\\.0\\.0\\.1 BILLING: a\\.mpg;15\r\n"
+                                            "(\\d\\d:\\d\\d:\\d\\d) 127\\.0\\.0\\.1 ab\r\n")))
+        << p1;
+    EXPECT_EQ(ReadAll(Home() / "log" / today / "LAST_VISIT.TXT"),
+              "[last_visit]\r\nP1=" + times[2].str() + "\r\n");
+    EXPECT_EQ(ReadAll(Home() / "billing" / today / "P1.txt"),
+              times[1].str() + " 127.0.0.1 BILLING: a.mpg;15\r\n");
+    EXPECT_EQ(ReadAll(Home() / "billing" / today / "SUMMARY.TXT"),
+              "[COUNT]\r\na.mpg=1\r\n[SUMMARY]\r\na.mpg=15\r\n[P1]\r\na.mpg=15\r\n");
+
+    // TCP: the packet's own time and day, nothing dropped from the end of the text.
+    EXPECT_EQ(ReadAll(Home() / "log/2010 January 05/P2.txt"), "10:20:30 127.0.0.1 BILLING: b;x;30\r\n");
+    EXPECT_EQ(ReadAll(Home() / "log/2010 January 05/LAST_VISIT.TXT"), "[last_visit]\r\nP2=10:20:30\r\n");
+    EXPECT_EQ(ReadAll(Home() / "billing/2010 January 05/P2.txt"), "10:20:30 127.0.0.1 BILLING: b;x;30\r\n");
+    EXPECT_EQ(ReadAll(Home() / "billing/2010 January 05/SUMMARY.TXT"),
+              "[COUNT]\r\nb;x=1\r\n[SUMMARY]\r\nb;x=30\r\n[P2]\r\nb;x=30\r\n");
+    EXPECT_EQ(ReadAll(Home() / "log/2010 January 06/P2.txt"),
+              "00:00:05 127.0.0.1 CONTENT UPDATE SIZE: upd.bin;2048\r\n");
+    EXPECT_EQ(ReadAll(Home() / "content_update/2010 January 06/P2.txt"),
+              "00:00:05 127.0.0.1 CONTENT UPDATE SIZE: upd.bin;2048\r\n");
+    EXPECT_EQ(ReadAll(Home() / "content_update/2010 January 06/SUMMARY.TXT"),
+              "[SUMMARY]\r\nupd.bin=2048\r\n[P2]\r\nupd.bin=2048\r\n");
+    // A text field without its zero byte ends with the field: 256 bytes, "[P3] " and 251 letters.
+    EXPECT_EQ(ReadAll(Home() / "log/2010 January 06/P3.txt"),
+              "00:00:05 127.0.0.1 " + std::string(251, 'z') + "\r\n");
+    EXPECT_EQ(ReadAll(Home() / "log/2010 January 06/LAST_VISIT.TXT"),
+              "[last_visit]\r\nP2=00:00:05\r\nP3=00:00:05\r\n");
+    EXPECT_EQ(ReadAll(Home() / "log/1901 December 13/P4.txt"), "20:45:52 127.0.0.1 old\r\n");
+
+    EXPECT_EQ(CountLines("log"), 6u);  // the two texts without a blank after "]" are not kept
+    EXPECT_EQ(Stop(pid), 0);
+    EXPECT_EQ(Value("IsRunning"), 0u);
+}
+
+TEST_F(Pexwell, FlushHandshakeAndMessageMaxAtRunTime) {
+    SetValue("MessageMax", 0xFFFFFFFF);  // stored -1 found at start: no usable value, so 1
+    pid_t pid = StartReady();
+    EXPECT_NE(ReadAll(Out(0)).find("Message buffer max count : using old setting or 1\n"), std::string::npos);
+    EXPECT_EQ(Value("MessageMax"), 1u);
+
+    SetValue("MessageMax", 3);  // in range: used as stored, not rewritten
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(Value("MessageMax"), 3u);
+    for (int i = 0; i < 2; ++i)
+        SendDatagram(m_nUdpPort, "[P1] line" + std::to_string(i) + "\n");
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(CountLines("log"), 0u) << "two of three buffered";
+    SendDatagram(m_nUdpPort, "[P1] line2\n");
+    EXPECT_TRUE(WaitFor([&] { return CountLines("log") == 3; }));
+
+    SetValue("MessageMax", 0);
+    EXPECT_TRUE(WaitFor([&] { return Value("MessageMax") == 1; }));
+    SetValue("MessageMax", 0xFFFFFFFF);  // stored -1 at run time: 50000
+    EXPECT_TRUE(WaitFor([&] { return Value("MessageMax") == 50000; }));
+    SetValue("MessageMax", 70000);
+    EXPECT_TRUE(WaitFor([&] { return Value("MessageMax") == 50000; }));
+    std::this_thread::sleep_for(300ms);
+
+    for (int i = 0; i < 5; ++i)
+        SendDatagram(m_nUdpPort, "[P2] later" + std::to_string(i) + "\n");
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(CountLines("log"), 3u);
+    ASSERT_TRUE(RequestFlush());
+    EXPECT_EQ(Value("WriteFile"), 0u);
+    EXPECT_EQ(Value("IsRunning"), 1u);
+    EXPECT_EQ(CountLines("log"), 8u);
+    // A second request is served the same way.
+    SendDatagram(m_nUdpPort, "[P2] last\n");
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(RequestFlush());
+    EXPECT_EQ(CountLines("log"), 9u);
+    EXPECT_EQ(Stop(pid), 0);
+}
+
+TEST_F(Pexwell, MessageMaxAtStartFromCommandLineAndRegistry) {
+    struct Case {
+        std::int64_t stored;  // -2: no value stored
+        std::string argument;
+        std::uint32_t expected;
+        const char* line;
+    } cases[] = {
+        {-2, "", 1, "Message buffer max count : using old setting or 1\n"},
+        {123, "", 123, "Message buffer max count : using old setting or 1\n"},
+        {123, "-1", 123, "Message buffer max count : using old setting or 1\n"},
+        {70000, "", 50000, nullptr},
+        {123, "60000", 50000, "Message buffer max count : 60000\n"},
+        {123, "0", 1, "Message buffer max count : 0\n"},
+        {0, "", 1, nullptr},
+    };
+    int started = 0;
+    for (const Case& c : cases) {
+        fs::remove_all(KeyFolder());
+        if (c.stored != -2)
+            SetValue("MessageMax", static_cast<std::uint32_t>(c.stored));
+        pid_t pid = StartReady(c.argument);
+        EXPECT_EQ(Value("MessageMax"), c.expected) << c.stored << " " << c.argument;
+        if (c.line) {
+            EXPECT_NE(ReadAll(Out(started)).find(c.line), std::string::npos) << ReadAll(Out(started));
+        }
+        EXPECT_EQ(Stop(pid), 0);
+        ++started;
+    }
+}
+
+TEST_F(Pexwell, ConsoleLinesInTheirOrder) {
+    pid_t pid = StartReady("250");
+    std::string out = ReadAll(Out(0));
+    std::string expected = "TCP port number : " + std::to_string(m_nTcpPort) +
+                           "\nMessage buffer max count : 250\n"
+                           "Module \"Log\" is loaded.\nModule \"Billing\" is loaded.\n"
+                           "Module \"Content Update Size\" is loaded.\nLocalHostName = ";
+    EXPECT_EQ(out.substr(0, expected.size()), expected);
+    EXPECT_NE(out.find(" . LocalHostIP = 127.0.0.1 . \r\n"), std::string::npos);
+    EXPECT_EQ(Stop(pid), 0);
+    EXPECT_EQ(ReadAll(Err(0)), "");
+
+    // A port out of range: the value as parsed, then the range lines, and the default port is used.
+    pid = Start({"70000", "abc"});
+    EXPECT_TRUE(WaitFor([&] { return ReadAll(Out(1)).find("Module") != std::string::npos; }));
+    EXPECT_EQ(ReadAll(Out(1)).substr(0, 130),
+              std::string("TCP port number : 70000\nMessage buffer max count : 0\n"
+                          "The value of port must be between 1 and 65535.\nTCP default port number : 35000\n"
+                          "Module \"Log\" is loaded.\n")
+                  .substr(0, 130));
+    Stop(pid);
+}
+
+TEST_F(Pexwell, SecondInstanceRefusesToStart) {
+    pid_t first = StartReady();
+    pid_t second = Start({std::to_string(FreePort(SOCK_STREAM))});
+    int status = 0;
+    ASSERT_TRUE(WaitFor([&] { return ::waitpid(second, &status, WNOHANG) == second; }));
+    m_Started.pop_back();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ReadAll(Err(1)), "Another instance of pexwell is running.\n");
+    EXPECT_EQ(ReadAll(Out(1)), "");
+    EXPECT_EQ(Value("IsRunning"), 1u) << "the refused instance leaves the running one's key alone";
+    EXPECT_EQ(Stop(first), 0);
+}
+
+TEST_F(Pexwell, StopSignalLosesNothingAccepted) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        fs::remove_all(Home());
+        fs::create_directories(Home());
+        pid_t pid = StartReady("50000");
+        std::string udp = RunPlayersim("--udp --port " + std::to_string(m_nUdpPort) +
+                                       " --players 30 --count 3000 --rate 20000 --report");
+        std::string tcp = RunPlayersim("--tcp --port " + std::to_string(m_nTcpPort) +
+                                       " --players 20 --count 2000 --rate 20000 --seed 7 --report");
+        EXPECT_EQ(CountLines("log"), 0u) << "everything still buffered";
+        EXPECT_EQ(Stop(pid, signal), 0) << signal;
+        EXPECT_EQ(Value("IsRunning"), 0u);
+        EXPECT_EQ(CountLines("log"), 5000u) << udp << tcp;
+
+        // The sums playersim reports are the service's SUMMARY.TXT figures.
+        std::map<std::string, long long> plays, duration, update;
+        std::regex content("content (\\S+) plays (\\d+) duration (\\d+) update size (\\d+)");
+        for (const std::string& report : {udp, tcp}) {
+            for (std::sregex_iterator it(report.begin(), report.end(), content), end; it != end; ++it) {
+                plays[(*it)[1]] += std::stoll((*it)[2]);
+                duration[(*it)[1]] += std::stoll((*it)[3]);
+                update[(*it)[1]] += std::stoll((*it)[4]);
+            }
+        }
+        auto billing = ReadIni(Home() / "billing" / Today() / "SUMMARY.TXT");
+        auto updates = ReadIni(Home() / "content_update" / Today() / "SUMMARY.TXT");
+        ASSERT_FALSE(plays.empty());
+        for (const auto& [name, count] : plays) {
+            EXPECT_EQ(billing["COUNT"][name], count) << name;
+            EXPECT_EQ(billing["SUMMARY"][name], duration[name]) << name;
+            EXPECT_EQ(updates["SUMMARY"][name], update[name]) << name;
+        }
+        EXPECT_EQ(CountLines("billing"),
+                  static_cast<std::size_t>(
+                      std::accumulate(plays.begin(), plays.end(), 0LL,
+                                      [](long long sum, const auto& entry) { return sum + entry.second; })));
+    }
+}
+
+TEST_F(Pexwell, ThroughputLineAndKeepAliveEveryThirtySeconds) {
+    pid_t pid = StartReady("1");
+    Player player(m_nTcpPort);
+    ASSERT_TRUE(player.Connected());
+    ASSERT_TRUE(player.Send(Frame(0, TallyData(kJan05, "[K1] hello"))));
+    for (int i = 0; i < 4; ++i)
+        SendDatagram(m_nUdpPort, "[K2] hi\n");
+    // Within 30 s: one keep-alive packet, a user packet of one byte of value 1.
+    std::string keepAlive = player.Receive(9, 40000ms);
+    EXPECT_EQ(keepAlive, Frame(0, std::string(1, '\x01')));
+    std::regex line(
+        "\\[\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d\\] Ave = (\\d+\\.\\d\\d) per second, Msg count = 5, "
+        "Elapsed time = (3\\d\\.\\d\\d)\n");
+    std::smatch match;
+    std::string out = ReadAll(Out(0));
+    ASSERT_TRUE(std::regex_search(out, match, line)) << out;
+    EXPECT_NEAR(std::stod(match[1]), 5.0 / std::stod(match[2]), 0.01);
+    EXPECT_EQ(Stop(pid), 0);
+}
