@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <thread>
 
 #include "platform/MessageBox.h"
@@ -35,7 +36,6 @@ int UDP_Thread(VX_LogServer* pLogServer) {
                  receiver.BufferBytes());
     std::printf("Pexwell(UDP) is ready to go.\n");
 
-    PlayerMessage message;
     for (;;) {
         int n = receiver.Receive();
         if (n == 0)
@@ -47,14 +47,21 @@ int UDP_Thread(VX_LogServer* pLogServer) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
         }
+        auto pBatch = std::make_shared<MessageBatch>(static_cast<std::size_t>(n));
+        std::size_t accepted = 0;
         for (int i = 0; i < n; ++i) {
             const platform::UdpReceiver::Datagram& datagram = receiver.At(i);
+            PlayerMessage& message = (*pBatch)[accepted];
             message.nTime = static_cast<std::int64_t>(std::time(nullptr));
             if (!ParseMessage(datagram.pText, datagram.nLength, false, message))
                 continue;
             std::memcpy(message.szAddress, datagram.szFrom, sizeof message.szAddress);
-            pLogServer->OfferMessage(message);
+            ++accepted;
         }
+        if (accepted == 0)
+            continue;
+        pBatch->resize(accepted);
+        pLogServer->OfferMessages(pBatch);
     }
     return 0;
 }

@@ -69,11 +69,18 @@ VX_LogServer::VX_LogServer() : m_pTimer(std::make_unique<VX_Timer>()) {
     std::printf("Module \"Billing\" is loaded.\n");
     m_pRecord[2] = std::make_unique<CContentUpdateSize>();
     std::printf("Module \"Content Update Size\" is loaded.\n");
+    for (int i = 0; i < kModuleSlots; ++i) {
+        if (m_pRecord[i])
+            m_pFeeder[i] = std::make_unique<VX_ModuleFeeder>(m_pRecord[i].get());
+    }
 }
 
 VX_LogServer::~VX_LogServer() {
-    // The threads use the writers: they end before the writers go.
+    // The threads use the writers: they end before the writers go. A feeder writes what it still holds
+    // into its writer, which discards it unless Shutdown flushed it.
     StopNetwork();
+    for (auto& feeder : m_pFeeder)
+        feeder.reset();
     for (auto& record : m_pRecord)
         record.reset();
     m_pTimer.reset();
@@ -262,24 +269,28 @@ bool VX_LogServer::IsNetworkRunning() {
 void VX_LogServer::UpdateDelta(double) {}
 
 void VX_LogServer::SetModulesMessageMax(int nMessageMax) {
-    for (auto& record : m_pRecord) {
-        if (record)
-            record->SetMessageMax(nMessageMax);
+    for (auto& feeder : m_pFeeder) {
+        if (feeder)
+            feeder->SetMessageMax(nMessageMax);
     }
 }
 
 void VX_LogServer::FlushModules() {
-    for (auto& record : m_pRecord) {
-        if (record)
-            record->Flush(true);
+    for (auto& feeder : m_pFeeder) {
+        if (feeder)
+            feeder->Flush(true);
     }
 }
 
 void VX_LogServer::OfferMessage(const PlayerMessage& message) {
-    m_nMessageCount.fetch_add(1, std::memory_order_relaxed);
-    for (auto& record : m_pRecord) {
-        if (record)
-            record->Write(message.nTime, message.szPlayer, message.szAddress, message.szBody);
+    OfferMessages(std::make_shared<const MessageBatch>(1, message));
+}
+
+void VX_LogServer::OfferMessages(const std::shared_ptr<const MessageBatch>& pBatch) {
+    m_nMessageCount.fetch_add(static_cast<std::int32_t>(pBatch->size()), std::memory_order_relaxed);
+    for (auto& feeder : m_pFeeder) {
+        if (feeder)
+            feeder->Offer(pBatch);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/Registry.h"
 #include "platform/UdpReceiver.h"
 #include "service/PlayerMessage.h"
+#include "service/VX_ModuleFeeder.h"
 #include "service/base/HResult.h"
 #include "service/base/VX_Timer.h"
 
@@ -39,12 +40,12 @@ inline constexpr int kMaxConnections = 5000;
 inline constexpr int kAcceptPool = 100;
 inline constexpr std::uint32_t kTallyDataSize = 276;  // data size of a player's user packet
 
-/// Owns the TCP server, the connection list, the record writers (module table), the UDP thread and the
-/// registry watcher.
+/// Owns the TCP server, the connection list, the record writers (module table) with their feeders, the UDP
+/// thread and the registry watcher.
 ///
 /// Threads: Initiation, StartNetwork, StopNetwork, Shutdown and the update steps run on the main thread.
-/// OfferMessage runs on the main thread (TCP) and the UDP thread at once; the writers lock themselves.
-/// The registry watcher calls ApplyRegistrySettings. Nothing here throws.
+/// OfferMessage(s) runs on the main thread (TCP) and the UDP thread at once; each writer is fed on its
+/// feeder's thread. The registry watcher calls ApplyRegistrySettings. Nothing here throws.
 class VX_LogServer {
   public:
     /// Creates the timer and the three record writers (slots 0..2), printing a line for each.
@@ -80,11 +81,13 @@ class VX_LogServer {
 
     /// Counts the message once and offers it to every writer in slot order. Any thread.
     void OfferMessage(const PlayerMessage& message);
+    /// The same for messages accepted together, in their order.
+    void OfferMessages(const std::shared_ptr<const MessageBatch>& pBatch);
 
     /// The registry watcher's step: serves a flush request and settles MessageMax (see the .cpp).
     void ApplyRegistrySettings(const platform::RegistryKey& key);
 
-    /// Flush(true) on every writer.
+    /// Flush(true) on every writer, once it has every message offered before the call.
     void FlushModules();
 
     const std::string& GetHostName() const { return m_sHostName; }
@@ -117,6 +120,7 @@ class VX_LogServer {
     platform::Event m_RegistryEvent;  // ends the watcher's wait
     std::thread m_RegistryWatchThread;
     std::unique_ptr<CRecordBase> m_pRecord[kModuleSlots];
+    std::unique_ptr<VX_ModuleFeeder> m_pFeeder[kModuleSlots];  // one per writer, gone before the writers
     std::unique_ptr<VX_Timer> m_pTimer;
 
     // Process-wide counters of the original design, kept here since there is one log server.

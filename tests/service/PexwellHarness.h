@@ -162,6 +162,8 @@ class PexwellFixture : public ::testing::Test {
     }
     void TearDown() override {
         for (pid_t pid : m_Started) {
+            if (pid <= 0)
+                continue;  // never a process group or every process
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
         }
@@ -215,8 +217,11 @@ class PexwellFixture : public ::testing::Test {
         posix_spawn_file_actions_addopen(&actions, 2, Err(n).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addchdir_np(&actions, m_Root.c_str());
         pid_t pid = -1;
-        EXPECT_EQ(::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+        int error = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(error, 0) << program;
+        if (error != 0 || pid <= 0)
+            return 0;
         m_Started.push_back(pid);
         return pid;
     }
@@ -239,6 +244,8 @@ class PexwellFixture : public ::testing::Test {
 
     /// Sends `signal` and returns the exit status (or -1 when it did not end normally within 20 s).
     int Stop(pid_t pid, int signal = SIGTERM) {
+        if (pid <= 0)
+            return -1;  // never a process group or every process
         ::kill(pid, signal);
         int status = 0;
         for (int i = 0; i < 400; ++i) {

@@ -1,0 +1,70 @@
+#include "service/VX_ModuleFeeder.h"
+
+#include "service/CRecordBase.h"
+
+namespace VexNamespace {
+
+VX_ModuleFeeder::VX_ModuleFeeder(CRecordBase* pRecord)
+    : m_pRecord(pRecord), m_Thread(&VX_ModuleFeeder::Run, this) {}
+
+VX_ModuleFeeder::~VX_ModuleFeeder() {
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_bStop = true;
+    }
+    m_Work.notify_one();
+    m_Thread.join();
+}
+
+void VX_ModuleFeeder::Offer(const std::shared_ptr<const MessageBatch>& pBatch) {
+    if (!pBatch || pBatch->empty())
+        return;
+    bool wasIdle;
+    {
+        std::unique_lock<std::mutex> lock(m_Lock);
+        m_Written.wait(lock, [this] { return m_nOffered - m_nWritten < kMaxQueued || m_bStop; });
+        wasIdle = m_Queue.empty();
+        m_Queue.push_back(pBatch);
+        m_nOffered += pBatch->size();
+    }
+    if (wasIdle)
+        m_Work.notify_one();
+}
+
+void VX_ModuleFeeder::Flush(bool bSave) {
+    {
+        std::unique_lock<std::mutex> lock(m_Lock);
+        const std::uint64_t target = m_nOffered;
+        m_Written.wait(lock, [&] { return m_nWritten >= target; });
+    }
+    m_pRecord->Flush(bSave);
+}
+
+void VX_ModuleFeeder::SetMessageMax(int nMessageMax) {
+    m_pRecord->SetMessageMax(nMessageMax);
+}
+
+void VX_ModuleFeeder::Run() {
+    std::deque<std::shared_ptr<const MessageBatch>> taken;
+    std::unique_lock<std::mutex> lock(m_Lock);
+    for (;;) {
+        m_Work.wait(lock, [this] { return m_bStop || !m_Queue.empty(); });
+        if (m_Queue.empty())
+            return;  // stopping, and everything is written
+        taken.swap(m_Queue);
+        lock.unlock();
+        std::uint64_t count = 0;
+        for (const auto& pBatch : taken) {
+            for (const PlayerMessage& message : *pBatch) {
+                m_pRecord->Write(message.nTime, message.szPlayer, message.szAddress, message.szBody);
+            }
+            count += pBatch->size();
+        }
+        taken.clear();
+        lock.lock();
+        m_nWritten += count;
+        m_Written.notify_all();
+    }
+}
+
+}  // namespace VexNamespace
