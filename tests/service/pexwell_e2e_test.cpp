@@ -265,3 +265,40 @@ TEST_F(Pexwell, ThroughputLineAndKeepAliveEveryThirtySeconds) {
     EXPECT_NEAR(std::stod(match[1]), 5.0 / std::stod(match[2]), 0.01);
     EXPECT_EQ(Stop(pid), 0);
 }
+
+TEST_F(Pexwell, PortsInUse) {
+    // UDP port taken: the UDP intake reports it in a message box and ends; the TCP side goes on.
+    int udp = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(m_nUdpPort);
+    ASSERT_EQ(::bind(udp, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    pid_t pid = Start({std::to_string(m_nTcpPort), "1"});
+    ASSERT_TRUE(WaitFor([&] { return ReadAll(Err(0)) == "Error initial socket.\n"; })) << ReadAll(Err(0));
+    ASSERT_TRUE(
+        WaitFor([&] { return ReadAll(Out(0)).find("Pexwell(TCP) is ready to go.\n") != std::string::npos; }));
+    EXPECT_EQ(ReadAll(Out(0)).find("Pexwell(UDP)"), std::string::npos);
+    Player player(m_nTcpPort);
+    ASSERT_TRUE(player.Send(Frame(0, TallyData(kJan05, "[T1] still here"))));
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(Home() / "log/2010 January 05/T1.txt"); }));
+    EXPECT_EQ(Stop(pid), 0);
+    ::close(udp);
+
+    // TCP port taken: the listener cannot open; the service ends at once with exit code 0.
+    int tcp = ::socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    ::setsockopt(tcp, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);  // the first run's port is in TIME_WAIT
+    address.sin_port = htons(m_nTcpPort);
+    ASSERT_EQ(::bind(tcp, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(tcp, 1), 0);
+    fs::remove_all(KeyFolder());
+    pid = Start({std::to_string(m_nTcpPort)});
+    int status = -1;
+    ASSERT_TRUE(WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }));
+    m_Started.pop_back();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ReadAll(Out(1)).find("is ready to go"), std::string::npos);
+    EXPECT_NE(Value("IsRunning"), 1u);
+    ::close(tcp);
+}
