@@ -112,7 +112,12 @@ const CRecordBase::Day& CRecordBase::DayOf(const std::tm& tm) {
         }
     }
     folder += '/';
-    m_Day = {tm.tm_year, tm.tm_yday, folder, folder + "LAST_VISIT.TXT", folder + "SUMMARY.TXT"};
+    // Likewise a summary file of another spelling; the player names that could clash are refused.
+    auto iniFile = [&folder](const char* fileName) {
+        std::string existing = platform::FindEntryNoCase(folder, fileName);
+        return folder + (existing.empty() ? fileName : existing);
+    };
+    m_Day = {tm.tm_year, tm.tm_yday, folder, iniFile("LAST_VISIT.TXT"), iniFile("SUMMARY.TXT")};
     return m_Day;
 }
 

@@ -255,15 +255,18 @@ TEST_F(RecordWritersTest, DayFoldersUseEnglishMonthsWhateverTheLocale) {
     EXPECT_TRUE(Exists(fs::path("log") / "2010 December 05" / "P1.txt"));
 }
 
-TEST_F(RecordWritersTest, DayFolderIsFoundWithoutRegardToCase) {
+TEST_F(RecordWritersTest, DayFolderAndLastVisitAreFoundWithoutRegardToCase) {
     fs::create_directories(Home() / "log" / "2010 JANUARY 05");
+    std::ofstream(Home() / "log" / "2010 JANUARY 05" / "last_visit.txt", std::ios::binary)
+        << "[last_visit]\r\nOLD=09:00:00\r\n";
     CRecordBase log;
     log.SetMessageMax(1);
     log.Write(kJan5At10, "P1", "10.0.0.1", "x");
     log.Flush(true);
     EXPECT_EQ(Read(fs::path("log") / "2010 JANUARY 05" / "P1.txt"), "10:00:00 10.0.0.1 x\r\n");
-    EXPECT_EQ(Read(fs::path("log") / "2010 JANUARY 05" / "LAST_VISIT.TXT"),
-              "[last_visit]\r\nP1=10:00:00\r\n");
+    EXPECT_EQ(Read(fs::path("log") / "2010 JANUARY 05" / "last_visit.txt"),
+              "[last_visit]\r\nOLD=09:00:00\r\nP1=10:00:00\r\n");
+    EXPECT_FALSE(Exists(fs::path("log") / "2010 JANUARY 05" / "LAST_VISIT.TXT"));
     EXPECT_FALSE(Exists(fs::path("log") / kJan5));
 }
 
