@@ -61,10 +61,11 @@ std::string FindEntryNoCase(const std::string& folder, std::string_view name) {
     std::string found;
     while (const dirent* entry = ::readdir(dir)) {
         std::string_view entryName(entry->d_name);
-        if (entryName.size() == name.size() && ::strncasecmp(entry->d_name, name.data(), name.size()) == 0) {
-            found = entryName;
-            break;
-        }
+        if (entryName.size() != name.size() || ::strncasecmp(entry->d_name, name.data(), name.size()) != 0)
+            continue;
+        found = entryName;
+        if (entryName == name)
+            break;  // the exact spelling wins over others
     }
     ::closedir(dir);
     return found;

@@ -13,9 +13,9 @@ bool CreateFolder(const std::string& path);
 /// True if `path` names an existing folder.
 bool IsFolder(const std::string& path);
 
-/// The name of the first entry of `folder` that equals `name` without regard to ASCII case, or the empty
-/// text if there is none (or the folder cannot be listed). Stands in for the case-blind names of the
-/// systems the file formats come from.
+/// The name of an entry of `folder` that equals `name` without regard to ASCII case (`name` itself if it
+/// exists), or the empty text if there is none or the folder cannot be listed. Stands in for the
+/// case-blind names of the systems the file formats come from.
 std::string FindEntryNoCase(const std::string& folder, std::string_view name);
 
 /// Reads the whole file into `text`. With `createIfMissing` a missing file is created empty (and reads

@@ -112,7 +112,12 @@ const CRecordBase::Day& CRecordBase::DayOf(const std::tm& tm) {
         }
     }
     folder += '/';
-    m_Day = {tm.tm_year, tm.tm_yday, folder, folder + "LAST_VISIT.TXT", folder + "SUMMARY.TXT"};
+    // Likewise a summary file of another spelling; the player names that could clash are refused.
+    auto iniFile = [&folder](const char* fileName) {
+        std::string existing = platform::FindEntryNoCase(folder, fileName);
+        return folder + (existing.empty() ? fileName : existing);
+    };
+    m_Day = {tm.tm_year, tm.tm_yday, folder, iniFile("LAST_VISIT.TXT"), iniFile("SUMMARY.TXT")};
     return m_Day;
 }
 
@@ -210,8 +215,10 @@ void CRecordBase::WriteOut() {
         if (result.written < queue.lines.size()) {
             // What was written stays written; the rest (possibly the tail of a line) waits for the next
             // write-out, behind no other player.
-            queue.lines.erase(0, result.written);
-            queue.count = static_cast<int>(std::count(queue.lines.begin(), queue.lines.end(), '\n'));
+            if (result.written > 0) {
+                queue.lines.erase(0, result.written);
+                queue.count = static_cast<int>(std::count(queue.lines.begin(), queue.lines.end(), '\n'));
+            }
             TraceMessage(" RecordBase WriteOut WriteFile Fail. \r\n File:%s \r\n Error:%d \r\n Lines:%d \r\n",
                          file.c_str(), result.error, queue.count);
             keptLines += queue.count;

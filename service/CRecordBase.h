@@ -16,12 +16,9 @@
 namespace VexNamespace {
 
 /// A record writer (module of the log server) turns player messages into one branch of the log tree
-/// below the service's home folder (GetModuleFolder):
-///
-///     <home>/log/<day>/<player>.txt      one line per message: "%H:%M:%S " + peer address + " " + body +
-///     "\r\n" <home>/log/<day>/LAST_VISIT.TXT    [last_visit] <player>=<%H:%M:%S of the player's latest
-///     message>
-///
+/// below the service's home folder (GetModuleFolder). The log writer itself keeps
+///   <home>/log/<day>/<player>.txt    one line per message: "%H:%M:%S <peer address> <body>\r\n"
+///   <home>/log/<day>/LAST_VISIT.TXT  [last_visit] <player>=<%H:%M:%S of the player's latest message>
 /// where <day> is the message time formatted "%Y %B %d" in local time, English month names. Lines are
 /// buffered per player and appended in bulk when the message maximum is reached, when the day changes or
 /// when Flush is called. LAST_VISIT.TXT follows every message: it is replaced atomically by a background

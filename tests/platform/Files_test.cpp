@@ -46,6 +46,9 @@ TEST_F(FilesTest, FoldersAreCreatedOneLevelAndFoundWithoutRegardToCase) {
 
     EXPECT_EQ(platform::FindEntryNoCase(m_Folder.string(), "2010 JANUARY 05"), "2010 January 05");
     EXPECT_EQ(platform::FindEntryNoCase(m_Folder.string(), "PLAIN"), "plain");
+    std::ofstream(m_Folder / "PLAIN") << "x";
+    std::ofstream(m_Folder / "Plain") << "x";
+    EXPECT_EQ(platform::FindEntryNoCase(m_Folder.string(), "Plain"), "Plain");
     EXPECT_EQ(platform::FindEntryNoCase(m_Folder.string(), "2010 January 0"), "");
     EXPECT_EQ(platform::FindEntryNoCase(PathOf("missing"), "x"), "");
 }

@@ -1,8 +1,10 @@
 // The three record writers on a real temporary home folder. Tests run with TZ=UTC.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -255,15 +257,18 @@ TEST_F(RecordWritersTest, DayFoldersUseEnglishMonthsWhateverTheLocale) {
     EXPECT_TRUE(Exists(fs::path("log") / "2010 December 05" / "P1.txt"));
 }
 
-TEST_F(RecordWritersTest, DayFolderIsFoundWithoutRegardToCase) {
+TEST_F(RecordWritersTest, DayFolderAndLastVisitAreFoundWithoutRegardToCase) {
     fs::create_directories(Home() / "log" / "2010 JANUARY 05");
+    std::ofstream(Home() / "log" / "2010 JANUARY 05" / "last_visit.txt", std::ios::binary)
+        << "[last_visit]\r\nOLD=09:00:00\r\n";
     CRecordBase log;
     log.SetMessageMax(1);
     log.Write(kJan5At10, "P1", "10.0.0.1", "x");
     log.Flush(true);
     EXPECT_EQ(Read(fs::path("log") / "2010 JANUARY 05" / "P1.txt"), "10:00:00 10.0.0.1 x\r\n");
-    EXPECT_EQ(Read(fs::path("log") / "2010 JANUARY 05" / "LAST_VISIT.TXT"),
-              "[last_visit]\r\nP1=10:00:00\r\n");
+    EXPECT_EQ(Read(fs::path("log") / "2010 JANUARY 05" / "last_visit.txt"),
+              "[last_visit]\r\nOLD=09:00:00\r\nP1=10:00:00\r\n");
+    EXPECT_FALSE(Exists(fs::path("log") / "2010 JANUARY 05" / "LAST_VISIT.TXT"));
     EXPECT_FALSE(Exists(fs::path("log") / kJan5));
 }
 
@@ -359,4 +364,24 @@ TEST_F(RecordWritersTest, KeptLinesDoNotCountTowardsTheMessageMaximum) {
               "10:00:03 10.0.0.1 one\r\n10:00:04 10.0.0.1 two\r\n10:00:05 10.0.0.1 three\r\n");
     EXPECT_EQ(Read(Log(kJan5, "blocked.txt")),
               "10:00:00 10.0.0.2 b\r\n10:00:01 10.0.0.2 b\r\n10:00:02 10.0.0.2 b\r\n");
+}
+
+// A write cut short (here by a file size limit) leaves the tail of a line in the file; the rest of the
+// line follows with the next write-out, so the file ends up whole.
+TEST_F(RecordWritersTest, ShortWriteContinuesWhereItStopped) {
+    CRecordBase log;
+    log.SetMessageMax(1);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small{40, old.rlim_max};
+    std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    log.Write(kJan5At10, "P1", "10.0.0.1", "a body long enough to cross the limit");
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(fs::file_size(Home() / Log(kJan5, "P1.txt")), 40u);
+
+    log.Write(kJan5At10 + 1, "P1", "10.0.0.1", "next");
+    EXPECT_EQ(Read(Log(kJan5, "P1.txt")),
+              "10:00:00 10.0.0.1 a body long enough to cross the limit\r\n10:00:01 10.0.0.1 next\r\n");
 }
