@@ -276,18 +276,27 @@ void VX_LogServer::SetModulesMessageMax(int nMessageMax) {
 }
 
 void VX_LogServer::FlushModules() {
+    OfferTcpMessages();
     for (auto& feeder : m_pFeeder) {
         if (feeder)
             feeder->Flush(true);
     }
 }
 
-void VX_LogServer::OfferMessage(const PlayerMessage& message) {
-    OfferMessages(std::make_shared<const MessageBatch>(1, message));
-}
-
 void VX_LogServer::OfferMessages(const std::shared_ptr<const MessageBatch>& pBatch) {
     m_nMessageCount.fetch_add(static_cast<std::int32_t>(pBatch->size()), std::memory_order_relaxed);
+    FeedModules(pBatch);
+}
+
+void VX_LogServer::OfferTcpMessages() {
+    std::lock_guard<std::mutex> lock(m_TcpLock);
+    if (!m_pTcpMessages || m_pTcpMessages->empty())
+        return;
+    FeedModules(m_pTcpMessages);
+    m_pTcpMessages.reset();
+}
+
+void VX_LogServer::FeedModules(const std::shared_ptr<const MessageBatch>& pBatch) {
     for (auto& feeder : m_pFeeder) {
         if (feeder)
             feeder->Offer(pBatch);
@@ -450,6 +459,8 @@ HRESULT VX_LogServer::UpdateReceivePackets(double) {
             m_pSocketServer->ReleaseSocketNetworkAgentObj(pAgent);
         }
     }
+    // One batch per pass: the writers' threads are woken once, not once per packet.
+    OfferTcpMessages();
     if (m_nPacketsTaken == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return S_OK;
@@ -498,7 +509,11 @@ HRESULT VX_LogServer::DealPacket(VX_SocketPacketBuffer* pPacket) {
     if (!ParseMessage(data + 20, kTallyDataSize - 20, true, message))
         return S_OK;
     std::snprintf(message.szAddress, sizeof message.szAddress, "%s", m_pPeerAddress);
-    OfferMessage(message);
+    m_nMessageCount.fetch_add(1, std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(m_TcpLock);
+    if (!m_pTcpMessages)
+        m_pTcpMessages = std::make_shared<MessageBatch>();
+    m_pTcpMessages->push_back(message);
     return S_OK;
 }
 

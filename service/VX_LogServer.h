@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -44,8 +45,9 @@ inline constexpr std::uint32_t kTallyDataSize = 276;  // data size of a player's
 /// thread and the registry watcher.
 ///
 /// Threads: Initiation, StartNetwork, StopNetwork, Shutdown and the update steps run on the main thread.
-/// OfferMessage(s) runs on the main thread (TCP) and the UDP thread at once; each writer is fed on its
-/// feeder's thread. The registry watcher calls ApplyRegistrySettings. Nothing here throws.
+/// The UDP thread offers its messages in batches; the main thread gathers the TCP messages of one
+/// main-loop pass and offers them at the end of the pass. Each writer is fed on its feeder's thread. The
+/// registry watcher calls ApplyRegistrySettings. Nothing here throws.
 class VX_LogServer {
   public:
     /// Creates the timer and the three record writers (slots 0..2), printing a line for each.
@@ -79,15 +81,14 @@ class VX_LogServer {
     /// caches, then StopNetwork (IsRunning = 0). Main thread only.
     void Shutdown();
 
-    /// Counts the message once and offers it to every writer in slot order. Any thread.
-    void OfferMessage(const PlayerMessage& message);
-    /// The same for messages accepted together, in their order.
+    /// Counts the messages (once each, not once per writer) and offers them, in their order, to every
+    /// writer in slot order. Any thread.
     void OfferMessages(const std::shared_ptr<const MessageBatch>& pBatch);
 
     /// The registry watcher's step: serves a flush request and settles MessageMax (see the .cpp).
     void ApplyRegistrySettings(const platform::RegistryKey& key);
 
-    /// Flush(true) on every writer, once it has every message offered before the call.
+    /// Flush(true) on every writer, once it has every message accepted before the call.
     void FlushModules();
 
     const std::string& GetHostName() const { return m_sHostName; }
@@ -102,6 +103,10 @@ class VX_LogServer {
     friend int RegistryWatchThread(VX_LogServer* pLogServer);
 
     void SetModulesMessageMax(int nMessageMax);
+    /// Offers the TCP messages gathered so far. Main thread and watcher.
+    void OfferTcpMessages();
+    /// Hands the gathered batch to the feeders. Called with m_TcpLock held.
+    void FeedModules(const std::shared_ptr<const MessageBatch>& pBatch);
     void SendKeepAlive();
     void StopThreads();
 
@@ -135,6 +140,11 @@ class VX_LogServer {
     std::thread m_UdpThread;
 
     const char* m_pPeerAddress = "";  // address of the connection whose packet DealPacket handles
+
+    // TCP messages accepted in this main-loop pass, counted but not yet offered. The lock lets a flush
+    // request on the watcher's thread take them along.
+    std::mutex m_TcpLock;
+    std::shared_ptr<MessageBatch> m_pTcpMessages;
 };
 
 /// The UDP intake (thread procedure). Returns 0 when stopped, 1 when its socket cannot be made.

@@ -99,6 +99,12 @@ TEST_F(LogServer, DealPacketResultCodes) {
         EXPECT_EQ(m_pServer->GetMessageCount() - before, c.counted) << c.what;
     }
     EXPECT_EQ(m_pServer->DealPacket(nullptr), S_OK);
+
+    // The accepted packet waits for the end of the main-loop pass; a flush request takes it along.
+    const fs::path file = m_Root / "home/billing/2010 January 05/P.txt";
+    EXPECT_FALSE(fs::exists(file));
+    m_pServer->FlushModules();
+    EXPECT_TRUE(fs::exists(file));
 }
 
 TEST_F(LogServer, WatcherStepClampsMessageMaxAndServesFlushRequests) {
@@ -120,7 +126,7 @@ TEST_F(LogServer, WatcherStepClampsMessageMaxAndServesFlushRequests) {
     std::snprintf(message.szPlayer, sizeof message.szPlayer, "P1");
     std::snprintf(message.szAddress, sizeof message.szAddress, "10.0.0.9");
     std::snprintf(message.szBody, sizeof message.szBody, "hello");
-    m_pServer->OfferMessage(message);
+    m_pServer->OfferMessages(std::make_shared<const MessageBatch>(1, message));
     EXPECT_EQ(m_pServer->GetMessageCount(), 1) << "counted once, not once per writer";
     const fs::path file = m_Root / "home/log/2010 January 05/P1.txt";
     EXPECT_FALSE(fs::exists(file));
