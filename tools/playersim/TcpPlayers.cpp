@@ -149,7 +149,10 @@ int RunTcp(const Options& options, Traffic& traffic) {
     Pacer pacer(options);
     pacer.Start();
     std::size_t next = 0;
+    bool settled = false;  // every connection is open or failed
     auto connectMore = [&] {
+        if (settled)
+            return;
         int connecting = 0;
         for (const Connection& c : connections)
             connecting += c.state == Connection::Connecting;
@@ -175,6 +178,7 @@ int RunTcp(const Options& options, Traffic& traffic) {
                     fail(c, "connect timed out");
             }
         }
+        settled = next == connections.size() && connecting == 0;
     };
 
     std::int64_t made = 0;
