@@ -4,14 +4,20 @@
 # playersim send UDP and TCP traffic for a few seconds, asks for a flush through the registry exactly as
 # a reader does, summarises the log tree and stops the service with SIGTERM.
 #
-# Settings (environment): DEMO_TCP_PORT (35000), DEMO_UDP_PORT (5514), DEMO_SECONDS (3), DEMO_PLAYERS (12).
+# Settings (environment): DEMO_TCP_PORT, DEMO_UDP_PORT (default: ports free right now), DEMO_SECONDS (3),
+# DEMO_PLAYERS (12).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bin=build/bin
 demo=$PWD/demo
-tcp_port=${DEMO_TCP_PORT:-35000}
-udp_port=${DEMO_UDP_PORT:-5514}
+# A free port each (the system picks one for port 0): a fixed port may be held for a minute by an old
+# connection that happened to use it as its own end.
+free_port() {
+	python3 -c 'import socket, sys; s = socket.socket(socket.AF_INET, getattr(socket, sys.argv[1])); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])' "$1"
+}
+tcp_port=${DEMO_TCP_PORT:-$(free_port SOCK_STREAM)}
+udp_port=${DEMO_UDP_PORT:-$(free_port SOCK_DGRAM)}
 seconds=${DEMO_SECONDS:-3}
 players=${DEMO_PLAYERS:-12}
 key=$demo/registry/HKEY_LOCAL_MACHINE/SOFTWARE/Norvale/Pexwell/Event
