@@ -1,9 +1,11 @@
 // VX_LogServer in process: the result codes of DealPacket and the registry watcher's step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "platform/Registry.h"
@@ -139,4 +141,31 @@ TEST_F(LogServer, WatcherStepClampsMessageMaxAndServesFlushRequests) {
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "10:20:30 10.0.0.9 hello\r\n");
+}
+
+TEST_F(LogServer, FeedersWaitRatherThanDropWhenTheirQueueIsFull) {
+    m_Key.WriteDword(kValueMessageMax, 50000);
+    m_pServer->ApplyRegistrySettings(m_Key);
+    const std::size_t perBatch = 1000, batches = VX_ModuleFeeder::kMaxQueued / perBatch + 20;
+    for (std::size_t b = 0; b < batches; ++b) {
+        auto pBatch = std::make_shared<MessageBatch>(perBatch);
+        for (std::size_t i = 0; i < perBatch; ++i) {
+            PlayerMessage& message = (*pBatch)[i];
+            message.nTime = 1262686830;
+            std::snprintf(message.szPlayer, sizeof message.szPlayer, "P%zu", i % 10);
+            std::snprintf(message.szAddress, sizeof message.szAddress, "10.0.0.1");
+            std::snprintf(message.szBody, sizeof message.szBody, "BILLING: c;%zu", b);
+        }
+        m_pServer->OfferMessages(pBatch);
+    }
+    m_pServer->FlushModules();
+    std::size_t lines = 0;
+    for (const auto& entry : fs::directory_iterator(m_Root / "home/billing/2010 January 05")) {
+        if (entry.path().filename() == "SUMMARY.TXT")
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        lines += static_cast<std::size_t>(std::count(std::istreambuf_iterator<char>(in), {}, '\n'));
+    }
+    EXPECT_EQ(lines, batches * perBatch);
+    EXPECT_EQ(m_pServer->GetMessageCount(), static_cast<std::int32_t>(batches * perBatch));
 }
