@@ -1,6 +1,6 @@
 // The real pexwell, started in a temporary folder: what players send lands in the tree byte for byte,
 // the registry handshake, single instance and the orderly stop.
-#include <regex>
+#include <cstdio>
 
 #include "tests/service/PexwellHarness.h"
 
@@ -27,6 +27,12 @@ std::map<std::string, std::map<std::string, long long>> ReadIni(const fs::path& 
         }
     }
     return ini;
+}
+
+// "hh:mm:ss"
+bool IsClock(const std::string& text) {
+    return text.size() == 8 && text[2] == ':' && text[5] == ':' &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c == ':' || (c >= '0' && c <= '9'); });
 }
 
 }  // namespace
@@ -65,15 +71,14 @@ TEST_F(Pexwell, UdpAndTcpMessagesLandByteForByte) {
 
     const std::string today = Today();
     std::string p1 = ReadAll(Home() / "log" / today / "P1.txt");
-    std::smatch times;
-    ASSERT_TRUE(std::regex_match(p1, times,
-                                 std::regex("(\\d\\d:\\d\\d:\\d\\d) 127\\.0\\.0\\.1 BILLING: a\\.mpg;15\r\n"
-                                            "(\\d\\d:\\d\\d:\\d\\d) 127\\.0\\.0\\.1 ab\r\n")))
-        << p1;
-    EXPECT_EQ(ReadAll(Home() / "log" / today / "LAST_VISIT.TXT"),
-              "[last_visit]\r\nP1=" + times[2].str() + "\r\n");
-    EXPECT_EQ(ReadAll(Home() / "billing" / today / "P1.txt"),
-              times[1].str() + " 127.0.0.1 BILLING: a.mpg;15\r\n");
+    // Receipt times: "hh:mm:ss" at the start of each line.
+    const std::string first = " 127.0.0.1 BILLING: a.mpg;15\r\n", second = " 127.0.0.1 ab\r\n";
+    ASSERT_EQ(p1.size(), 8 + first.size() + 8 + second.size()) << p1;
+    const std::string time1 = p1.substr(0, 8), time2 = p1.substr(8 + first.size(), 8);
+    EXPECT_TRUE(IsClock(time1) && IsClock(time2)) << p1;
+    EXPECT_EQ(p1, time1 + first + time2 + second);
+    EXPECT_EQ(ReadAll(Home() / "log" / today / "LAST_VISIT.TXT"), "[last_visit]\r\nP1=" + time2 + "\r\n");
+    EXPECT_EQ(ReadAll(Home() / "billing" / today / "P1.txt"), time1 + first);
     EXPECT_EQ(ReadAll(Home() / "billing" / today / "SUMMARY.TXT"),
               "[COUNT]\r\na.mpg=1\r\n[SUMMARY]\r\na.mpg=15\r\n[P1]\r\na.mpg=15\r\n");
 
@@ -223,12 +228,17 @@ TEST_F(Pexwell, StopSignalLosesNothingAccepted) {
 
         // The sums playersim reports are the service's SUMMARY.TXT figures.
         std::map<std::string, long long> plays, duration, update;
-        std::regex content("content (\\S+) plays (\\d+) duration (\\d+) update size (\\d+)");
         for (const std::string& report : {udp, tcp}) {
-            for (std::sregex_iterator it(report.begin(), report.end(), content), end; it != end; ++it) {
-                plays[(*it)[1]] += std::stoll((*it)[2]);
-                duration[(*it)[1]] += std::stoll((*it)[3]);
-                update[(*it)[1]] += std::stoll((*it)[4]);
+            std::stringstream lines(report);
+            for (std::string line; std::getline(lines, line);) {
+                char name[256];
+                long long p = 0, d = 0, u = 0;
+                if (std::sscanf(line.c_str(), "content %255s plays %lld duration %lld update size %lld", name,
+                                &p, &d, &u) == 4) {
+                    plays[name] += p;
+                    duration[name] += d;
+                    update[name] += u;
+                }
             }
         }
         auto billing = ReadIni(Home() / "billing" / Today() / "SUMMARY.TXT");
@@ -256,13 +266,26 @@ TEST_F(Pexwell, ThroughputLineAndKeepAliveEveryThirtySeconds) {
     // Within 30 s: one keep-alive packet, a user packet of one byte of value 1.
     std::string keepAlive = player.Receive(9, 40000ms);
     EXPECT_EQ(keepAlive, Frame(0, std::string(1, '\x01')));
-    std::regex line(
-        "\\[\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d\\] Ave = (\\d+\\.\\d\\d) per second, Msg count = 5, "
-        "Elapsed time = (3\\d\\.\\d\\d)\n");
-    std::smatch match;
+    // "[yyyy/mm/dd hh:mm:ss] Ave = %.2f per second, Msg count = %d, Elapsed time = %.2f\n"
     std::string out = ReadAll(Out(0));
-    ASSERT_TRUE(std::regex_search(out, match, line)) << out;
-    EXPECT_NEAR(std::stod(match[1]), 5.0 / std::stod(match[2]), 0.01);
+    auto at = out.find("] Ave = ");
+    ASSERT_NE(at, std::string::npos) << out;
+    ASSERT_GE(at, 20u);
+    std::string stamp = out.substr(at - 20, 21);
+    EXPECT_TRUE(stamp[0] == '[' && stamp[5] == '/' && stamp[8] == '/' && IsClock(stamp.substr(12, 8)))
+        << stamp;
+    double average = 0, elapsed = 0;
+    int count = 0;
+    char end = 0;
+    ASSERT_EQ(std::sscanf(out.c_str() + at, "] Ave = %lf per second, Msg count = %d, Elapsed time = %lf%c",
+                          &average, &count, &elapsed, &end),
+              4)
+        << out;
+    EXPECT_EQ(count, 5);
+    EXPECT_EQ(end, '\n');
+    EXPECT_GE(elapsed, 30.0);
+    EXPECT_LT(elapsed, 32.0);
+    EXPECT_NEAR(average, 5.0 / elapsed, 0.01);
     EXPECT_EQ(Stop(pid), 0);
 }
 
