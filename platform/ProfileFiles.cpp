@@ -38,6 +38,7 @@ int CreateTemporary(const std::string& path, std::string& tempPath) {
 }  // namespace
 
 bool ReplaceFileContents(const std::string& path, std::string_view bytes) {
+    if (path.empty()) return false;
     std::string tempPath;
     int fd = CreateTemporary(path, tempPath);
     if (fd < 0) return false;

@@ -1,11 +1,9 @@
 #include "profile/CIni_New.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <random>
 
+#include "Limits.h"
 #include "TempFolder.h"
 #include "profile/TextLines.h"
 
@@ -175,15 +173,11 @@ TEST_F(IniDocumentTest, FailedSaveReportsFalseAndKeepsTheOldFile) {
     CIni_New ini(At("keep.ini"));
     ini.SetString("a", "x", std::string(1000, 'y'));
 
-    // A full disk: the file-size limit makes every write beyond 64 bytes fail.
-    ::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = 64;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    bool saved = ini.Save();
-    ::setrlimit(RLIMIT_FSIZE, &old);
+    bool saved;
+    {
+        FileSizeLimit fullDisk(64);
+        saved = ini.Save();
+    }
 
     EXPECT_FALSE(saved);
     EXPECT_EQ(ReadBytes(At("keep.ini")), "[a]\r\nx=1\r\n");
