@@ -11,7 +11,9 @@ namespace {
 
 constexpr const char* kDefaultCodePage = "CP1252";
 
-iconv_t OpenToUtf8(const std::string& codePage) { return ::iconv_open("UTF-8", codePage.c_str()); }
+iconv_t OpenToUtf8(const std::string& codePage) {
+    return ::iconv_open("UTF-8", codePage.c_str());
+}
 
 void AppendCodePoint(std::string& out, unsigned char byte) {
     if (byte < 0x80) {
@@ -41,7 +43,8 @@ std::string CodePageToUtf8(std::string_view text) {
     iconv_t cd = OpenToUtf8(LegacyCodePage());
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         // No converter at all: read the bytes as Latin-1, which keeps ASCII and loses nothing.
-        for (char c : text) AppendCodePoint(out, static_cast<unsigned char>(c));
+        for (char c : text)
+            AppendCodePoint(out, static_cast<unsigned char>(c));
         return out;
     }
     out.reserve(text.size() * 2);
@@ -54,8 +57,10 @@ std::string CodePageToUtf8(std::string_view text) {
         std::size_t rc = ::iconv(cd, &in, &inLeft, &outPtr, &outLeft);
         int savedErrno = errno;
         out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
-        if (rc != static_cast<std::size_t>(-1)) continue;
-        if (savedErrno == E2BIG) continue;
+        if (rc != static_cast<std::size_t>(-1))
+            continue;
+        if (savedErrno == E2BIG)
+            continue;
         // EILSEQ or EINVAL: a byte the code page does not define, or a cut multi-byte sequence.
         AppendCodePoint(out, static_cast<unsigned char>(*in));
         ++in;

@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path HomeTrash() {
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/') return fs::path(data) / "Trash";
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
+        return fs::path(data) / "Trash";
     if (const char* home = std::getenv("HOME"); home && *home == '/') {
         return fs::path(home) / ".local" / "share" / "Trash";
     }
@@ -32,8 +33,8 @@ std::string EscapePath(const std::string& path) {
     static const char* kHex = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : path) {
-        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                     c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+                     c == '-' || c == '_' || c == '.' || c == '~';
         if (plain) {
             out += static_cast<char>(c);
         } else {
@@ -52,9 +53,11 @@ int ClaimInfoFile(const fs::path& trash, const std::string& baseName, std::strin
         name = n == 0 ? baseName : baseName + "." + std::to_string(n);
         fs::path info = trash / "info" / (name + ".trashinfo");
         std::error_code ec;
-        if (fs::exists(trash / "files" / name, ec)) continue;
+        if (fs::exists(trash / "files" / name, ec))
+            continue;
         int fd = ::open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
     }
     return -1;
 }
@@ -72,17 +75,20 @@ bool MoveInto(const fs::path& trash, const fs::path& original) {
     fs::create_directories(trash / "info", ec);
     std::string name;
     int fd = ClaimInfoFile(trash, original.filename().string(), name);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     fs::path info = trash / "info" / (name + ".trashinfo");
     fs::path target = trash / "files" / name;
     if (!WriteInfo(fd, original)) {
         fs::remove(info, ec);
         return false;
     }
-    if (std::rename(original.c_str(), target.c_str()) == 0) return true;
+    if (std::rename(original.c_str(), target.c_str()) == 0)
+        return true;
     if (errno == EXDEV) {
         fs::copy(original, target, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-        if (!ec && fs::remove_all(original, ec) != static_cast<std::uintmax_t>(-1) && !ec) return true;
+        if (!ec && fs::remove_all(original, ec) != static_cast<std::uintmax_t>(-1) && !ec)
+            return true;
         fs::remove_all(target, ec);
     }
     fs::remove(info, ec);
@@ -94,11 +100,14 @@ bool MoveInto(const fs::path& trash, const fs::path& original) {
 bool MoveToTrash(const std::string& path) {
     std::error_code ec;
     fs::path original = fs::absolute(path, ec).lexically_normal();
-    if (ec || !fs::exists(fs::symlink_status(original, ec))) return false;
-    if (original.filename().empty()) original = original.parent_path();
+    if (ec || !fs::exists(fs::symlink_status(original, ec)))
+        return false;
+    if (original.filename().empty())
+        original = original.parent_path();
 
     fs::path trash = HomeTrash();
-    if (!trash.empty() && MoveInto(trash, original)) return true;
+    if (!trash.empty() && MoveInto(trash, original))
+        return true;
     fs::remove_all(original, ec);
     return !ec;
 }

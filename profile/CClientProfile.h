@@ -13,7 +13,7 @@
 /// "summary" is the summary (a section "Summary" is a player). A key missing from a section reads as ""
 /// (0 for the summary's integers). Reading a missing file creates it empty.
 class CClientProfile : public CProfileBase {
-public:
+  public:
     static constexpr const char* kSummarySection = "summary";
 
     ~CClientProfile() override;
@@ -38,7 +38,8 @@ public:
     virtual int IndexOfEntry(const std::vector<_HCONTENT>& list, const std::string& key) const;
     virtual int CountEntries(const std::vector<_HCONTENT>& list) const;
     /// Every entry with that host name gets all fields of `entry` (host name included).
-    virtual void UpdateEntry(std::vector<_HCONTENT>& list, const std::string& key, const _HCONTENT& entry) const;
+    virtual void UpdateEntry(std::vector<_HCONTENT>& list, const std::string& key,
+                             const _HCONTENT& entry) const;
     /// Empties the list, then ReadEntries.
     virtual void ReloadEntries(const std::string& path, std::vector<_HCONTENT>& list) const;
     /// Appends, in file order, the file's players whose host name is not yet in the list; present entries

@@ -21,7 +21,8 @@ void CContentProfile::ReadEntries(const std::string& path, std::vector<_CCONTENT
     CIni_New ini(path);
     for (std::size_t i = 0; i < ini.SectionCount(); ++i) {
         const CSectionData& section = ini.Section(i);
-        if (section.Name() == kSummarySection) continue;
+        if (section.Name() == kSummarySection)
+            continue;
         _CCONTENT entry;
         entry.content_id = section.Name();
         section.GetString(entry.agent, "agent");
@@ -32,7 +33,9 @@ void CContentProfile::ReadEntries(const std::string& path, std::vector<_CCONTENT
     }
 }
 
-void CContentProfile::AddEntry(std::vector<_CCONTENT>& list, const _CCONTENT& entry) const { list.push_back(entry); }
+void CContentProfile::AddEntry(std::vector<_CCONTENT>& list, const _CCONTENT& entry) const {
+    list.push_back(entry);
+}
 
 void CContentProfile::InsertEntry(std::vector<_CCONTENT>& list, int position, const _CCONTENT& entry) const {
     entry_list::InsertAfter(list, position, entry);
@@ -42,7 +45,9 @@ bool CContentProfile::RemoveEntry(std::vector<_CCONTENT>& list, const std::strin
     return entry_list::Remove(list, key);
 }
 
-void CContentProfile::RemoveAllEntries(std::vector<_CCONTENT>& list) const { list.clear(); }
+void CContentProfile::RemoveAllEntries(std::vector<_CCONTENT>& list) const {
+    list.clear();
+}
 
 int CContentProfile::EntryExists(const std::string& path, const std::string& key) const {
     std::vector<_CCONTENT> list;
@@ -54,7 +59,8 @@ bool CContentProfile::GetEntry(const std::string& path, const std::string& key, 
     std::vector<_CCONTENT> list;
     ReadEntries(path, list);
     int index = entry_list::IndexOf(list, key);
-    if (index < 0) return false;
+    if (index < 0)
+        return false;
     entry = list[static_cast<std::size_t>(index)];
     return true;
 }
@@ -82,7 +88,9 @@ int CContentProfile::IndexOfEntry(const std::vector<_CCONTENT>& list, const std:
     return entry_list::IndexOf(list, key);
 }
 
-int CContentProfile::CountEntries(const std::vector<_CCONTENT>& list) const { return static_cast<int>(list.size()); }
+int CContentProfile::CountEntries(const std::vector<_CCONTENT>& list) const {
+    return static_cast<int>(list.size());
+}
 
 void CContentProfile::UpdateEntry(std::vector<_CCONTENT>& list, const std::string& key,
                                   const _CCONTENT& entry) const {
@@ -92,7 +100,8 @@ void CContentProfile::UpdateEntry(std::vector<_CCONTENT>& list, const std::strin
 void CContentProfile::FilterByAgent(const std::vector<_CCONTENT>& list, const std::string& agent,
                                     std::vector<_CCONTENT>& out) const {
     for (const _CCONTENT& entry : list) {
-        if (entry.agent == agent) out.push_back(entry);
+        if (entry.agent == agent)
+            out.push_back(entry);
     }
 }
 
@@ -107,8 +116,10 @@ void CContentProfile::MergeEntries(const std::string& path, std::vector<_CCONTEN
     entry_list::Merge(list, read);
 }
 
-void CContentProfile::DistinctAgents(const std::vector<_CCONTENT>& list, std::vector<std::string>& agents) const {
+void CContentProfile::DistinctAgents(const std::vector<_CCONTENT>& list,
+                                     std::vector<std::string>& agents) const {
     for (const _CCONTENT& entry : list) {
-        if (std::find(agents.begin(), agents.end(), entry.agent) == agents.end()) agents.push_back(entry.agent);
+        if (std::find(agents.begin(), agents.end(), entry.agent) == agents.end())
+            agents.push_back(entry.agent);
     }
 }

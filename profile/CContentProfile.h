@@ -13,7 +13,7 @@
 /// exactly "content_summary" is the summary. A key missing from a section reads as "" or 0. Reading a
 /// missing file creates it empty.
 class CContentProfile : public CProfileBase {
-public:
+  public:
     static constexpr const char* kSummarySection = "content_summary";
 
     ~CContentProfile() override;
@@ -38,7 +38,8 @@ public:
     virtual int IndexOfEntry(const std::vector<_CCONTENT>& list, const std::string& key) const;
     virtual int CountEntries(const std::vector<_CCONTENT>& list) const;
     /// Every entry with that content ID gets all fields of `entry` (content ID included).
-    virtual void UpdateEntry(std::vector<_CCONTENT>& list, const std::string& key, const _CCONTENT& entry) const;
+    virtual void UpdateEntry(std::vector<_CCONTENT>& list, const std::string& key,
+                             const _CCONTENT& entry) const;
     /// Appends to `out` every entry whose agent equals `agent` exactly.
     virtual void FilterByAgent(const std::vector<_CCONTENT>& list, const std::string& agent,
                                std::vector<_CCONTENT>& out) const;

@@ -29,12 +29,15 @@ std::vector<std::string> CIni::GetSectionNames(const std::string& path) {
 int CIni::CountSectionsExcept(const std::string& path, const std::string& name) {
     int count = 0;
     for (const std::string& section : GetSectionNames(path)) {
-        if (name.empty() || section != name) ++count;
+        if (name.empty() || section != name)
+            ++count;
     }
     return count;
 }
 
-int CIni::CountSections(const std::string& path) { return static_cast<int>(GetSectionNames(path).size()); }
+int CIni::CountSections(const std::string& path) {
+    return static_cast<int>(GetSectionNames(path).size());
+}
 
 bool CIni::WriteString(const std::string& path, const std::string& section, const std::string& key,
                        const std::string& value) {

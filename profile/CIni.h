@@ -9,11 +9,12 @@
 /// blanks around them are trimmed, and a leading UTF-8 mark belongs to the first line (so a header on
 /// that line is not seen). Absent values read as "" or 0.
 class CIni {
-public:
+  public:
     virtual ~CIni();
 
     /// The value, cut to 255 characters; "" when absent.
-    virtual std::string GetString(const std::string& path, const std::string& section, const std::string& key);
+    virtual std::string GetString(const std::string& path, const std::string& section,
+                                  const std::string& key);
     /// The value as an integer; 0 when absent.
     virtual int GetInt(const std::string& path, const std::string& section, const std::string& key);
     /// The section names in file order.
@@ -24,7 +25,8 @@ public:
     /// False when the file could not be written.
     virtual bool WriteString(const std::string& path, const std::string& section, const std::string& key,
                              const std::string& value);
-    virtual bool WriteInt(const std::string& path, const std::string& section, const std::string& key, int value);
+    virtual bool WriteInt(const std::string& path, const std::string& section, const std::string& key,
+                          int value);
     /// True when the first section name of the file equals `name` exactly (case-sensitive).
     virtual bool FirstSectionIs(const std::string& path, const std::string& name);
 };

@@ -12,7 +12,7 @@
 /// wins. Names and keys are compared exactly; a look-up finds the first match in document order; nothing
 /// is trimmed; duplicate sections and keys stay, in order, and are written back. Not thread-safe.
 class CIni_New {
-public:
+  public:
     /// Reads the document. Reading normalises the file on disk first: a file in the legacy 8-bit code page
     /// or with a UTF-8 byte-order mark is rewritten as mark-less UTF-8 with CR LF line ends; a missing file
     /// is created empty together with its missing folders. Never fails: an unreadable file gives an empty
@@ -52,7 +52,7 @@ public:
     /// every "=" at the start of the value dropped. Lines outside a section are skipped.
     static std::vector<CSectionData> Parse(const std::vector<std::string>& lines);
 
-private:
+  private:
     int IndexOfSection(const std::string& section) const;
 
     std::string m_sPath;

@@ -14,7 +14,8 @@ std::string CProfileBase::ToUtf8Line(std::string_view text) const {
 
 bool CProfileBase::WriteLines(const std::string& path, const std::vector<std::string>& lines) const {
     std::string bytes;
-    for (const std::string& line : lines) bytes += ToUtf8Line(line);
+    for (const std::string& line : lines)
+        bytes += ToUtf8Line(line);
     CreateFolderChain(path);
     return platform::ReplaceFileContents(path, bytes);
 }

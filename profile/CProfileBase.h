@@ -9,14 +9,14 @@
 /// names its file or list, so the application keeps one object of each for its whole run. They are not
 /// thread-safe and lock no file; of two programs writing one file, the later write wins.
 class CProfileBase {
-public:
+  public:
     virtual ~CProfileBase();
 
     /// One line of a whole-file writer as it reaches the disk: the text cut to kMaxLineBytes at a
     /// character boundary, then CR LF.
     virtual std::string ToUtf8Line(std::string_view text) const;
 
-protected:
+  protected:
     /// Replaces the file at `path` with `lines` (each through ToUtf8Line), atomically, creating its
     /// missing folders first. False when the file could not be written; the old file then stays.
     bool WriteLines(const std::string& path, const std::vector<std::string>& lines) const;

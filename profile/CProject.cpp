@@ -21,7 +21,8 @@ void CProject::ReadProjects(const std::string& path, std::vector<_PROJECT_INFO>&
     CIni_New ini(path);
     for (std::size_t i = 0; i < ini.SectionCount(); ++i) {
         const CSectionData& section = ini.Section(i);
-        if (section.Name() == kMainProfileSection) continue;
+        if (section.Name() == kMainProfileSection)
+            continue;
         _PROJECT_INFO project;
         project.name = section.Name();
         project.content_expire = kDefaultStatusPeriod;
@@ -32,8 +33,10 @@ void CProject::ReadProjects(const std::string& path, std::vector<_PROJECT_INFO>&
 }
 
 ProjectResult CProject::AddProject(const std::string& path, const _PROJECT_INFO& project) const {
-    if (!IsSafeProjectName(project.name)) return ProjectResult::InvalidName;
-    if (project.name == kMainProfileSection) return ProjectResult::NameExists;
+    if (!IsSafeProjectName(project.name))
+        return ProjectResult::InvalidName;
+    if (project.name == kMainProfileSection)
+        return ProjectResult::NameExists;
     CreateProjectFolder(FolderOfMainProfile(path), project.name);
     CIni_New ini(path);
     ini.SetString(project.name, "log_rec_path", project.log_rec_path);
@@ -46,7 +49,8 @@ bool CProject::RewriteMainProfile(const std::string& path, const std::vector<_PR
     // the line reader behind CIni and lose the version.
     { CIni_New normalise(path); }
     int version = CIni().GetInt(path, kMainProfileSection, "version");
-    std::vector<std::string> lines = {std::string("[") + kMainProfileSection + "]", "version=" + FormatIntText(version)};
+    std::vector<std::string> lines = {std::string("[") + kMainProfileSection + "]",
+                                      "version=" + FormatIntText(version)};
     for (const _PROJECT_INFO& project : projects) {
         lines.push_back("[" + project.name + "]");
         lines.push_back("log_rec_path=" + project.log_rec_path);
@@ -55,8 +59,10 @@ bool CProject::RewriteMainProfile(const std::string& path, const std::vector<_PR
 
     std::string backup = BackupPath(path);
     bool movedToBackup = std::rename(path.c_str(), backup.c_str()) == 0;
-    if (WriteLines(path, lines)) return true;
-    if (movedToBackup) std::rename(backup.c_str(), path.c_str());
+    if (WriteLines(path, lines))
+        return true;
+    if (movedToBackup)
+        std::rename(backup.c_str(), path.c_str());
     return false;
 }
 
@@ -64,16 +70,19 @@ bool CProject::DeleteProject(const std::string& path, const std::string& name) c
     std::vector<_PROJECT_INFO> projects, kept;
     ReadProjects(path, projects);
     for (const _PROJECT_INFO& project : projects) {
-        if (project.name != name) kept.push_back(project);
+        if (project.name != name)
+            kept.push_back(project);
     }
     // The folder goes only once the main profile no longer lists the project.
-    if (!RewriteMainProfile(path, kept)) return false;
+    if (!RewriteMainProfile(path, kept))
+        return false;
     TrashProjectFolder(FolderOfMainProfile(path), name);
     return true;
 }
 
 bool CProject::DeleteAllProjects(const std::string& path) const {
-    if (!RewriteMainProfile(path, {})) return false;
+    if (!RewriteMainProfile(path, {}))
+        return false;
     TrashAllProjectFolders(FolderOfMainProfile(path));
     return true;
 }
@@ -98,7 +107,8 @@ int CProject::IndexOfProject(const std::string& path, const std::string& name) c
     std::vector<_PROJECT_INFO> projects;
     ReadProjects(path, projects);
     for (std::size_t i = 0; i < projects.size(); ++i) {
-        if (projects[i].name == name) return static_cast<int>(i);
+        if (projects[i].name == name)
+            return static_cast<int>(i);
     }
     return -1;
 }
@@ -117,20 +127,25 @@ ProjectResult CProject::ModifyProject(const std::string& path, const std::string
         ini.SetInt(oldName, "content_expire", project.content_expire);
         return ini.Save() ? ProjectResult::Ok : ProjectResult::WriteFailed;
     }
-    if (!IsSafeProjectName(project.name)) return ProjectResult::InvalidName;
-    if (project.name == kMainProfileSection || ProjectExists(path, project.name)) return ProjectResult::NameExists;
+    if (!IsSafeProjectName(project.name))
+        return ProjectResult::InvalidName;
+    if (project.name == kMainProfileSection || ProjectExists(path, project.name))
+        return ProjectResult::NameExists;
 
     std::vector<_PROJECT_INFO> projects;
     ReadProjects(path, projects);
     for (_PROJECT_INFO& entry : projects) {
-        if (entry.name == oldName) entry = project;
+        if (entry.name == oldName)
+            entry = project;
     }
     // The profiles move with the folder; a folder that cannot move (none yet, or a stray folder of the new
     // name) stays, and the main profile is rewritten all the same.
     std::string base = FolderOfMainProfile(path);
     bool moved = RenameProjectFolder(base, oldName, project.name);
-    if (RewriteMainProfile(path, projects)) return ProjectResult::Ok;
-    if (moved) RenameProjectFolder(base, project.name, oldName);
+    if (RewriteMainProfile(path, projects))
+        return ProjectResult::Ok;
+    if (moved)
+        RenameProjectFolder(base, project.name, oldName);
     return ProjectResult::WriteFailed;
 }
 

@@ -21,7 +21,7 @@ enum class ProjectResult {
 /// Every operation takes the main profile's path; the program folder is its folder. Names are compared
 /// exactly (case-sensitive).
 class CProject : public CProfileBase {
-public:
+  public:
     ~CProject() override;
 
     /// Appends every project section (all but "main_profile") in file order.
@@ -53,7 +53,7 @@ public:
     /// Sets the project's "content_expire"; false when the main profile could not be written.
     virtual bool SetStatusPeriod(const std::string& path, const std::string& name, int minutes) const;
 
-private:
+  private:
     /// Moves the main profile to its backup and writes `projects` as the whole new main profile; when
     /// that fails, moves the backup back and returns false.
     bool RewriteMainProfile(const std::string& path, const std::vector<_PROJECT_INFO>& projects) const;

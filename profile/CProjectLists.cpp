@@ -11,7 +11,9 @@ constexpr int kNewStatusPeriod = 15;
 
 CProjectLists::CProjectLists(std::string mainProfilePath) : m_sMainProfilePath(std::move(mainProfilePath)) {}
 
-std::string CProjectLists::ProgramFolder() const { return FolderOfMainProfile(m_sMainProfilePath); }
+std::string CProjectLists::ProgramFolder() const {
+    return FolderOfMainProfile(m_sMainProfilePath);
+}
 
 void CProjectLists::Load() {
     m_Projects.clear();
@@ -20,17 +22,20 @@ void CProjectLists::Load() {
     std::string base = ProgramFolder();
     for (const _PROJECT_INFO& project : m_Projects) {
         _QM_PROJECT data;
-        m_ContentProfile.ReadEntries(ProfileFilePath(base, project.name, ProfileKind::Content), data.contents);
+        m_ContentProfile.ReadEntries(ProfileFilePath(base, project.name, ProfileKind::Content),
+                                     data.contents);
         m_ClientProfile.ReadEntries(ProfileFilePath(base, project.name, ProfileKind::Player), data.players);
         m_Data.push_back(std::move(data));
     }
 }
 
 ProjectResult CProjectLists::Create(const std::string& name, const std::string& workingFolder) {
-    if (m_Project.ProjectExists(m_sMainProfilePath, name)) return ProjectResult::NameExists;
+    if (m_Project.ProjectExists(m_sMainProfilePath, name))
+        return ProjectResult::NameExists;
     _PROJECT_INFO project{name, workingFolder, kNewStatusPeriod};
     ProjectResult result = m_Project.AddProject(m_sMainProfilePath, project);
-    if (result != ProjectResult::Ok) return result;
+    if (result != ProjectResult::Ok)
+        return result;
     m_Projects.push_back(project);
     m_Data.emplace_back();
     return result;
@@ -39,15 +44,18 @@ ProjectResult CProjectLists::Create(const std::string& name, const std::string& 
 ProjectResult CProjectLists::Modify(const std::string& oldName, const _PROJECT_INFO& project) {
     ProjectResult result = m_Project.ModifyProject(m_sMainProfilePath, oldName, project);
     int index = IndexOf(oldName);
-    if (result == ProjectResult::Ok && index >= 0) m_Projects[static_cast<std::size_t>(index)] = project;
+    if (result == ProjectResult::Ok && index >= 0)
+        m_Projects[static_cast<std::size_t>(index)] = project;
     return result;
 }
 
 bool CProjectLists::Delete(const std::string& name) {
-    if (!m_Project.DeleteProject(m_sMainProfilePath, name)) return false;
+    if (!m_Project.DeleteProject(m_sMainProfilePath, name))
+        return false;
     // The file lost every section of that name, so the lists lose every position of it.
     for (std::size_t i = m_Projects.size(); i-- > 0;) {
-        if (m_Projects[i].name != name) continue;
+        if (m_Projects[i].name != name)
+            continue;
         m_Projects.erase(m_Projects.begin() + static_cast<std::ptrdiff_t>(i));
         m_Data.erase(m_Data.begin() + static_cast<std::ptrdiff_t>(i));
     }
@@ -55,23 +63,27 @@ bool CProjectLists::Delete(const std::string& name) {
 }
 
 bool CProjectLists::DeleteAll() {
-    if (!m_Project.DeleteAllProjects(m_sMainProfilePath)) return false;
+    if (!m_Project.DeleteAllProjects(m_sMainProfilePath))
+        return false;
     m_Projects.clear();
     m_Data.clear();
     return true;
 }
 
 bool CProjectLists::SetStatusPeriod(const std::string& name, int minutes) {
-    if (!m_Project.SetStatusPeriod(m_sMainProfilePath, name, minutes)) return false;
+    if (!m_Project.SetStatusPeriod(m_sMainProfilePath, name, minutes))
+        return false;
     for (_PROJECT_INFO& project : m_Projects) {
-        if (project.name == name) project.content_expire = minutes;
+        if (project.name == name)
+            project.content_expire = minutes;
     }
     return true;
 }
 
 int CProjectLists::IndexOf(const std::string& name) const {
     for (std::size_t i = 0; i < m_Projects.size(); ++i) {
-        if (m_Projects[i].name == name) return static_cast<int>(i);
+        if (m_Projects[i].name == name)
+            return static_cast<int>(i);
     }
     return -1;
 }

@@ -13,7 +13,7 @@
 /// order and, at the same position, each project's entries. Every change goes to the files first and
 /// reaches the lists only when the files took it. One object per run, used from the user-interface thread.
 class CProjectLists {
-public:
+  public:
     /// `mainProfilePath` is the main profile; the program folder is its folder.
     explicit CProjectLists(std::string mainProfilePath);
 
@@ -43,7 +43,7 @@ public:
     const std::string& MainProfilePath() const { return m_sMainProfilePath; }
     std::string ProgramFolder() const;
 
-private:
+  private:
     std::string m_sMainProfilePath;
     std::vector<_PROJECT_INFO> m_Projects;
     std::vector<_QM_PROJECT> m_Data;  // m_Data[i] belongs to m_Projects[i]

@@ -8,7 +8,7 @@
 /// A value type. Keys are compared exactly (case-sensitive, whole text, nothing trimmed); a look-up finds
 /// the first equal key; duplicate keys read from a file stay, in order.
 class CSectionData {
-public:
+  public:
     explicit CSectionData(std::string name = {}) : m_sName(std::move(name)) {}
     virtual ~CSectionData();
     CSectionData(const CSectionData&) = default;
@@ -33,7 +33,7 @@ public:
     /// Appends a pair without looking for an equal key (reading a file keeps duplicates).
     void Append(std::string key, std::string value);
 
-private:
+  private:
     int IndexOf(const std::string& key) const;
 
     std::string m_sName;

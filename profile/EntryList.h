@@ -12,7 +12,8 @@ namespace entry_list {
 template <typename Entry>
 int IndexOf(const std::vector<Entry>& list, const std::string& key) {
     for (std::size_t i = 0; i < list.size(); ++i) {
-        if (EntryKey(list[i]) == key) return static_cast<int>(i);
+        if (EntryKey(list[i]) == key)
+            return static_cast<int>(i);
     }
     return -1;
 }
@@ -30,7 +31,8 @@ void InsertAfter(std::vector<Entry>& list, int position, const Entry& entry) {
 template <typename Entry>
 bool Remove(std::vector<Entry>& list, const std::string& key) {
     int index = IndexOf(list, key);
-    if (index < 0) return false;
+    if (index < 0)
+        return false;
     list.erase(list.begin() + index);
     return true;
 }
@@ -39,7 +41,8 @@ bool Remove(std::vector<Entry>& list, const std::string& key) {
 template <typename Entry>
 void Update(std::vector<Entry>& list, const std::string& key, const Entry& entry) {
     for (Entry& item : list) {
-        if (EntryKey(item) == key) item = entry;
+        if (EntryKey(item) == key)
+            item = entry;
     }
 }
 
@@ -47,7 +50,8 @@ void Update(std::vector<Entry>& list, const std::string& key, const Entry& entry
 template <typename Entry>
 void Merge(std::vector<Entry>& list, const std::vector<Entry>& from) {
     for (const Entry& entry : from) {
-        if (IndexOf(list, EntryKey(entry)) < 0) list.push_back(entry);
+        if (IndexOf(list, EntryKey(entry)) < 0)
+            list.push_back(entry);
     }
 }
 

@@ -27,4 +27,5 @@ bool ProfileFormatIsCorrect(const std::string& path, ProfileKind kind);
 /// atomically) and reloads the entries of that kind from it, or merges the file's entries whose keys are
 /// not yet present (present entries stay as they are).
 ImportResult ImportProfile(ImportMode mode, ProfileKind kind, const std::string& sourcePath,
-                           const std::string& programFolder, const std::string& projectName, _QM_PROJECT& data);
+                           const std::string& programFolder, const std::string& projectName,
+                           _QM_PROJECT& data);

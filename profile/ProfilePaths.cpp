@@ -8,17 +8,22 @@ std::string ProgramFolder() {
     return folder;
 }
 
-std::string MainProfilePath(const std::string& programFolder) { return programFolder + "/" + kMainProfileFile; }
+std::string MainProfilePath(const std::string& programFolder) {
+    return programFolder + "/" + kMainProfileFile;
+}
 
 std::string FolderOfMainProfile(const std::string& mainProfilePath) {
     std::size_t slash = mainProfilePath.rfind('/');
     return slash == std::string::npos ? std::string() : mainProfilePath.substr(0, slash);
 }
 
-std::string BackupPath(const std::string& mainProfilePath) { return mainProfilePath + "~"; }
+std::string BackupPath(const std::string& mainProfilePath) {
+    return mainProfilePath + "~";
+}
 
 bool IsSafeProjectName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string("/\r\n\0", 4)) == std::string::npos;
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string("/\r\n\0", 4)) == std::string::npos;
 }
 
 std::string ProjectFolderPath(const std::string& base, const std::string& name) {
@@ -27,6 +32,7 @@ std::string ProjectFolderPath(const std::string& base, const std::string& name) 
 
 std::string ProfileFilePath(const std::string& base, const std::string& name, ProfileKind kind) {
     std::string folder = ProjectFolderPath(base, name);
-    if (folder.empty()) return folder;
+    if (folder.empty())
+        return folder;
     return folder + "/" + (kind == ProfileKind::Player ? kClientProfileFile : kContentProfileFile);
 }

@@ -10,6 +10,6 @@ bool operator==(const _HCONTENT& a, const _HCONTENT& b) {
 }
 
 bool operator==(const _CCONTENT& a, const _CCONTENT& b) {
-    return a.content_id == b.content_id && a.agent == b.agent && a.name == b.name && a.duration == b.duration &&
-           a.description1 == b.description1;
+    return a.content_id == b.content_id && a.agent == b.agent && a.name == b.name &&
+           a.duration == b.duration && a.description1 == b.description1;
 }

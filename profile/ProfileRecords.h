@@ -48,8 +48,12 @@ struct _QM_PROJECT {
 /// Which of a project's two profiles.
 enum class ProfileKind { Player, Content };
 
-inline const std::string& EntryKey(const _HCONTENT& entry) { return entry.hostname; }
-inline const std::string& EntryKey(const _CCONTENT& entry) { return entry.content_id; }
+inline const std::string& EntryKey(const _HCONTENT& entry) {
+    return entry.hostname;
+}
+inline const std::string& EntryKey(const _CCONTENT& entry) {
+    return entry.content_id;
+}
 
 bool operator==(const _PROJECT_INFO& a, const _PROJECT_INFO& b);
 bool operator==(const _HCONTENT& a, const _HCONTENT& b);

@@ -18,7 +18,8 @@ inline constexpr const char* kDurationOutOfRange = "Valid period of reports is 1
 inline constexpr const char* kInvalidCharacters = "The following characters are invalid: [ ] =";
 inline constexpr const char* kEnterHostname = "Please enter hostname.";
 inline constexpr const char* kEnterContentId = "Please enter Content ID";
-inline constexpr const char* kHostnameSpaces = "Please delete the space at the beginning or the end of hostname.";
+inline constexpr const char* kHostnameSpaces =
+    "Please delete the space at the beginning or the end of hostname.";
 inline constexpr const char* kContentIdSpaces =
     "Please delete the space at the beginning or the end of Content ID.";
 
@@ -53,6 +54,7 @@ enum class SaveRowsResult {
 /// 1 (content) and `titles` as the description titles (three for players, one for contents). The content
 /// profile's "project" becomes `projectName`; the player profile keeps the one its file had.
 /// `validation` receives the result of the validation.
-SaveRowsResult SaveProfileRows(ProfileKind kind, const std::string& programFolder, const std::string& projectName,
-                               _QM_PROJECT& data, const std::vector<ProfileRow>& rows,
-                               const std::vector<std::string>& titles, RowValidation& validation);
+SaveRowsResult SaveProfileRows(ProfileKind kind, const std::string& programFolder,
+                               const std::string& projectName, _QM_PROJECT& data,
+                               const std::vector<ProfileRow>& rows, const std::vector<std::string>& titles,
+                               RowValidation& validation);

@@ -14,7 +14,8 @@ bool RenameProjectFolder(const std::string& base, const std::string& oldName, co
     std::string from = ProjectFolderPath(base, oldName), to = ProjectFolderPath(base, newName);
     std::error_code ec;
     // A plain move; an existing target (even an empty folder, which rename would replace) refuses it.
-    if (from.empty() || to.empty() || fs::exists(fs::symlink_status(to, ec))) return false;
+    if (from.empty() || to.empty() || fs::exists(fs::symlink_status(to, ec)))
+        return false;
     fs::rename(from, to, ec);
     return !ec;
 }
@@ -32,8 +33,10 @@ bool TrashProjectFolder(const std::string& base, const std::string& name) {
 bool TrashAllProjectFolders(const std::string& base) {
     std::error_code ec;
     std::vector<fs::path> items;
-    for (const fs::directory_entry& item : fs::directory_iterator(base + "/project", ec)) items.push_back(item.path());
+    for (const fs::directory_entry& item : fs::directory_iterator(base + "/project", ec))
+        items.push_back(item.path());
     bool all = true;
-    for (const fs::path& item : items) all = platform::MoveToTrash(item.string()) && all;
+    for (const fs::path& item : items)
+        all = platform::MoveToTrash(item.string()) && all;
     return all;
 }

@@ -23,7 +23,8 @@ std::vector<std::string> SplitTextLines(std::string_view data) {
         i += (i + 1 < data.size() && data[i + 1] == pair) ? 2 : 1;
         start = i;
     }
-    if (start < data.size()) add(data.substr(start));
+    if (start < data.size())
+        add(data.substr(start));
     return lines;
 }
 

@@ -19,7 +19,7 @@ inline constexpr std::uint32_t UTF8_E_WRITE = 0x80001007;  // Rewrite could not 
 /// One object per file operation; used by CIni_New to normalise a document on disk before reading it:
 /// a file that is not UTF-8 is taken to be in the legacy 8-bit code page (QUILL_CODEPAGE).
 class VX_Utf8File {
-public:
+  public:
     VX_Utf8File() = default;
     virtual ~VX_Utf8File();
     VX_Utf8File(const VX_Utf8File&) = delete;
@@ -44,7 +44,7 @@ public:
     std::uint32_t Size() const { return m_nSize; }
     const std::string& Path() const { return m_sPath; }
 
-private:
+  private:
     bool m_bLoaded = false;
     std::string m_sPath;
     bool m_bIsUtf8 = false;

@@ -15,7 +15,8 @@ using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 Pairs PairsOf(const CSectionData& section) {
     Pairs pairs;
-    for (std::size_t k = 0; k < section.Count(); ++k) pairs.emplace_back(section.Key(k), section.Value(k));
+    for (std::size_t k = 0; k < section.Count(); ++k)
+        pairs.emplace_back(section.Key(k), section.Value(k));
     return pairs;
 }
 
@@ -35,7 +36,8 @@ TEST(SplitTextLines, LineEnds) {
         {"only a line end", "\r\n", {""}},
         {"invalid bytes replaced", "a\xE9", {"a\xEF\xBF\xBD"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(SplitTextLines(c.data), c.lines) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(SplitTextLines(c.data), c.lines) << c.name;
 }
 
 TEST(IniParse, Grammar) {
@@ -46,11 +48,15 @@ TEST(IniParse, Grammar) {
     } cases[] = {
         {"two sections", {"[a]", "x=1", "[b]", "y=2"}, {{"a", {{"x", "1"}}}, {"b", {{"y", "2"}}}}},
         {"empty section before a header", {"[a]", "[b]", "k=v"}, {{"a", {}}, {"b", {{"k", "v"}}}}},
-        {"[] ends a section and is no header", {"[a]", "k=v", "[]", "m=n", "[b]"}, {{"a", {{"k", "v"}}}, {"b", {}}}},
-        {"leading = of the value dropped", {"[s]", "key==value", "a=b=c", "=x"},
+        {"[] ends a section and is no header",
+         {"[a]", "k=v", "[]", "m=n", "[b]"},
+         {{"a", {{"k", "v"}}}, {"b", {}}}},
+        {"leading = of the value dropped",
+         {"[s]", "key==value", "a=b=c", "=x"},
          {{"s", {{"key", "value"}, {"a", "b=c"}, {"", "x"}}}}},
         {"spaces kept", {"[ s ]", " key = v "}, {{" s ", {{" key ", " v "}}}}},
-        {"lines before the first header and without = are lost", {"x=1", "[s]", "; note", "", "k=v"},
+        {"lines before the first header and without = are lost",
+         {"x=1", "[s]", "; note", "", "k=v"},
          {{"s", {{"k", "v"}}}}},
         {"duplicates kept", {"[s]", "k=1", "k=2", "[s]"}, {{"s", {{"k", "1"}, {"k", "2"}}}, {"s", {}}}},
         {"the mark is part of the first line", {"\xEF\xBB\xBF[a]", "k=v"}, {}},
@@ -181,7 +187,8 @@ TEST_F(IniDocumentTest, FailedSaveReportsFalseAndKeepsTheOldFile) {
 
     EXPECT_FALSE(saved);
     EXPECT_EQ(ReadBytes(At("keep.ini")), "[a]\r\nx=1\r\n");
-    EXPECT_EQ(std::distance(fs::directory_iterator(m_Root), fs::directory_iterator{}), 2) << "no temporary left";
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_Root), fs::directory_iterator{}), 2)
+        << "no temporary left";
 
     WriteBytes(At("file"), "");
     CIni_New blocked(At("file/inside.ini"));
@@ -192,12 +199,26 @@ TEST_F(IniDocumentTest, FailedSaveReportsFalseAndKeepsTheOldFile) {
 // Any texts without "[", "]", "=" and line ends survive a save and a new reading unchanged.
 TEST_F(IniDocumentTest, RoundTripOfRandomTexts) {
     std::mt19937 random(20261213);
-    const std::vector<std::string> alphabet = {"a", "Z", "0", " ", "\t", ";", "#", "\"", "\\", "/", "~",
-                                               "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x8E\xB5", "\xE4\xB8\xAD"};
+    const std::vector<std::string> alphabet = {"a",
+                                               "Z",
+                                               "0",
+                                               " ",
+                                               "\t",
+                                               ";",
+                                               "#",
+                                               "\"",
+                                               "\\",
+                                               "/",
+                                               "~",
+                                               "\xC3\xA9",
+                                               "\xE2\x82\xAC",
+                                               "\xF0\x9F\x8E\xB5",
+                                               "\xE4\xB8\xAD"};
     auto text = [&](std::size_t minimum) {
         std::string out;
         std::size_t length = minimum + random() % 12;
-        for (std::size_t i = 0; i < length; ++i) out += alphabet[random() % alphabet.size()];
+        for (std::size_t i = 0; i < length; ++i)
+            out += alphabet[random() % alphabet.size()];
         return out;
     };
     for (int round = 0; round < 50; ++round) {
@@ -206,16 +227,20 @@ TEST_F(IniDocumentTest, RoundTripOfRandomTexts) {
         for (int s = 0; s < 4; ++s) {
             std::string name = text(1);
             bool known = false;
-            for (const auto& section : model) known |= section.first == name;
-            if (known) continue;
+            for (const auto& section : model)
+                known |= section.first == name;
+            if (known)
+                continue;
             model.push_back({name, {}});
             for (int k = 0; k < 5; ++k) {
                 std::string key = text(1), value = text(0);
                 bool replaced = false;
                 for (auto& pair : model.back().second) {
-                    if (pair.first == key && !replaced) pair.second = value, replaced = true;
+                    if (pair.first == key && !replaced)
+                        pair.second = value, replaced = true;
                 }
-                if (!replaced) model.back().second.emplace_back(key, value);
+                if (!replaced)
+                    model.back().second.emplace_back(key, value);
                 ASSERT_TRUE(ini.SetString(name, key, value));
             }
         }

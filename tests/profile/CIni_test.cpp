@@ -10,8 +10,9 @@ namespace {
 class PrivateProfileTest : public TempFolder {};
 
 TEST_F(PrivateProfileTest, LookUpsIgnoreCaseAndTrimBlanks) {
-    WriteBytes(At("p.ini"), "junk=1\n[ Main_Profile ]\r\n  Version =  7 \r\nname = \"quoted\" \r\n"
-                            "text=a b\n[other]\nversion=9\n[main_profile]\nextra=x\n");
+    WriteBytes(At("p.ini"),
+               "junk=1\n[ Main_Profile ]\r\n  Version =  7 \r\nname = \"quoted\" \r\n"
+               "text=a b\n[other]\nversion=9\n[main_profile]\nextra=x\n");
     CIni ini;
     EXPECT_EQ(ini.GetInt(At("p.ini"), "main_profile", "VERSION"), 7);
     EXPECT_EQ(ini.GetString(At("p.ini"), "MAIN_PROFILE", "name"), "quoted");
@@ -19,7 +20,8 @@ TEST_F(PrivateProfileTest, LookUpsIgnoreCaseAndTrimBlanks) {
     EXPECT_EQ(ini.GetString(At("p.ini"), "main_profile", "absent"), "");
     EXPECT_EQ(ini.GetInt(At("p.ini"), "absent", "version"), 0);
     EXPECT_EQ(ini.GetInt(At("missing.ini"), "main_profile", "version"), 0);
-    EXPECT_EQ(ini.GetSectionNames(At("p.ini")), (std::vector<std::string>{"Main_Profile", "other", "main_profile"}));
+    EXPECT_EQ(ini.GetSectionNames(At("p.ini")),
+              (std::vector<std::string>{"Main_Profile", "other", "main_profile"}));
     EXPECT_EQ(ini.CountSections(At("p.ini")), 3);
     EXPECT_EQ(ini.CountSectionsExcept(At("p.ini"), "main_profile"), 2) << "the exception is compared exactly";
     EXPECT_EQ(ini.CountSectionsExcept(At("p.ini"), ""), 3);

@@ -10,7 +10,7 @@
 namespace {
 
 class ProjectTest : public TempFolder {
-protected:
+  protected:
     void SetUp() override {
         TempFolder::SetUp();
         m_Main = MainProfilePath(ProgramFolder());
@@ -21,7 +21,8 @@ protected:
         std::vector<_PROJECT_INFO> projects;
         m_Project.ReadProjects(m_Main, projects);
         std::vector<std::string> names;
-        for (const auto& p : projects) names.push_back(p.name);
+        for (const auto& p : projects)
+            names.push_back(p.name);
         return names;
     }
 
@@ -31,7 +32,8 @@ protected:
 
 const std::string kThreeProjects =
     "[main_profile]\r\nversion=3\r\n[a]\r\nlog_rec_path=/logs/a\r\ncontent_expire=15\r\n"
-    "[b]\r\nlog_rec_path=/logs/b\r\ncontent_expire=30\r\n[c]\r\nlog_rec_path=/logs/c\r\ncontent_expire=45\r\n";
+    "[b]\r\nlog_rec_path=/logs/b\r\ncontent_expire=30\r\n[c]\r\nlog_rec_path=/logs/"
+    "c\r\ncontent_expire=45\r\n";
 
 TEST_F(ProjectTest, MissingMainProfileThenAddThenDelete) {
     EXPECT_EQ(m_Main, Home() + "/main_profile.ini");
@@ -47,9 +49,11 @@ TEST_F(ProjectTest, MissingMainProfileThenAddThenDelete) {
     EXPECT_EQ(ReadBytes(m_Main), "[main_profile]\r\nversion=0\r\n");
     EXPECT_EQ(ReadBytes(BackupPath(m_Main)), "[Demo]\r\nlog_rec_path=/srv/pexwell\r\ncontent_expire=15\r\n");
     EXPECT_FALSE(fs::exists(Folder("Demo")));
-    EXPECT_EQ(ReadBytes(Trash("Demo") + "/client_profile.ini"), "[summary]\r\n") << "the folder went to the trash";
+    EXPECT_EQ(ReadBytes(Trash("Demo") + "/client_profile.ini"), "[summary]\r\n")
+        << "the folder went to the trash";
     std::string info = ReadBytes(At("data/Trash/info/Demo.trashinfo"));
-    EXPECT_NE(info.find("[Trash Info]\nPath=" + Folder("Demo") + "\nDeletionDate="), std::string::npos) << info;
+    EXPECT_NE(info.find("[Trash Info]\nPath=" + Folder("Demo") + "\nDeletionDate="), std::string::npos)
+        << info;
 }
 
 TEST_F(ProjectTest, LookUps) {
@@ -76,17 +80,19 @@ TEST_F(ProjectTest, LookUps) {
 TEST_F(ProjectTest, DeleteDropsEverySectionOfTheName) {
     WriteBytes(m_Main, kThreeProjects + "[a]\r\nlog_rec_path=/again\r\ncontent_expire=1\r\n");
     ASSERT_TRUE(m_Project.DeleteProject(m_Main, "a"));
-    EXPECT_EQ(ReadBytes(m_Main), "[main_profile]\r\nversion=3\r\n[b]\r\nlog_rec_path=/logs/b\r\ncontent_expire=30\r\n"
-                                 "[c]\r\nlog_rec_path=/logs/c\r\ncontent_expire=45\r\n");
+    EXPECT_EQ(ReadBytes(m_Main),
+              "[main_profile]\r\nversion=3\r\n[b]\r\nlog_rec_path=/logs/b\r\ncontent_expire=30\r\n"
+              "[c]\r\nlog_rec_path=/logs/c\r\ncontent_expire=45\r\n");
 }
 
 TEST_F(ProjectTest, RenameKeepsPositionAndMovesProfiles) {
     WriteBytes(m_Main, kThreeProjects);
     WriteBytes(Folder("b") + "/client_profile.ini", "[summary]\r\n[host1]\r\n");
     ASSERT_EQ(m_Project.ModifyProject(m_Main, "b", {"x", "/logs/x", 15}), ProjectResult::Ok);
-    EXPECT_EQ(ReadBytes(m_Main), "[main_profile]\r\nversion=3\r\n[a]\r\nlog_rec_path=/logs/a\r\ncontent_expire=15\r\n"
-                                 "[x]\r\nlog_rec_path=/logs/x\r\ncontent_expire=15\r\n"
-                                 "[c]\r\nlog_rec_path=/logs/c\r\ncontent_expire=45\r\n");
+    EXPECT_EQ(ReadBytes(m_Main),
+              "[main_profile]\r\nversion=3\r\n[a]\r\nlog_rec_path=/logs/a\r\ncontent_expire=15\r\n"
+              "[x]\r\nlog_rec_path=/logs/x\r\ncontent_expire=15\r\n"
+              "[c]\r\nlog_rec_path=/logs/c\r\ncontent_expire=45\r\n");
     EXPECT_EQ(ReadBytes(BackupPath(m_Main)), kThreeProjects);
     EXPECT_EQ(ReadBytes(Folder("x") + "/client_profile.ini"), "[summary]\r\n[host1]\r\n");
     EXPECT_FALSE(fs::exists(Folder("b")));
@@ -96,7 +102,8 @@ TEST_F(ProjectTest, RenameToAnotherProjectsNameIsRefused) {
     WriteBytes(m_Main, kThreeProjects);
     fs::create_directories(Folder("b"));
     for (const char* taken : {"a", "main_profile"}) {
-        EXPECT_EQ(m_Project.ModifyProject(m_Main, "b", {taken, "/logs/b", 15}), ProjectResult::NameExists) << taken;
+        EXPECT_EQ(m_Project.ModifyProject(m_Main, "b", {taken, "/logs/b", 15}), ProjectResult::NameExists)
+            << taken;
     }
     EXPECT_EQ(m_Project.ModifyProject(m_Main, "b", {"../escape", "/logs/b", 15}), ProjectResult::InvalidName);
     EXPECT_EQ(ReadBytes(m_Main), kThreeProjects);
@@ -107,9 +114,10 @@ TEST_F(ProjectTest, RenameToAnotherProjectsNameIsRefused) {
 TEST_F(ProjectTest, SameNameEditChangesOnlyItsSection) {
     WriteBytes(m_Main, kThreeProjects);
     ASSERT_EQ(m_Project.ModifyProject(m_Main, "b", {"b", "/new", 15}), ProjectResult::Ok);
-    EXPECT_EQ(ReadBytes(m_Main), "[main_profile]\r\nversion=3\r\n[a]\r\nlog_rec_path=/logs/a\r\ncontent_expire=15\r\n"
-                                 "[b]\r\nlog_rec_path=/new\r\ncontent_expire=15\r\n"
-                                 "[c]\r\nlog_rec_path=/logs/c\r\ncontent_expire=45\r\n");
+    EXPECT_EQ(ReadBytes(m_Main),
+              "[main_profile]\r\nversion=3\r\n[a]\r\nlog_rec_path=/logs/a\r\ncontent_expire=15\r\n"
+              "[b]\r\nlog_rec_path=/new\r\ncontent_expire=15\r\n"
+              "[c]\r\nlog_rec_path=/logs/c\r\ncontent_expire=45\r\n");
     EXPECT_FALSE(fs::exists(BackupPath(m_Main))) << "an edit in place makes no backup";
 }
 
@@ -133,11 +141,13 @@ TEST_F(ProjectTest, FailedRewriteRestoresTheMainProfile) {
 
 TEST_F(ProjectTest, DeleteAllKeepsOnlyTheVersion) {
     WriteBytes(m_Main, kThreeProjects);
-    for (const char* name : {"a", "b", "orphan"}) fs::create_directories(Folder(name));
+    for (const char* name : {"a", "b", "orphan"})
+        fs::create_directories(Folder(name));
     ASSERT_TRUE(m_Project.DeleteAllProjects(m_Main));
     EXPECT_EQ(ReadBytes(m_Main), "[main_profile]\r\nversion=3\r\n");
     EXPECT_TRUE(fs::is_empty(Home() + "/project"));
-    for (const char* name : {"a", "b", "orphan"}) EXPECT_TRUE(fs::is_directory(Trash(name))) << name;
+    for (const char* name : {"a", "b", "orphan"})
+        EXPECT_TRUE(fs::is_directory(Trash(name))) << name;
 }
 
 TEST_F(ProjectTest, NamesThatAreNoFolderNeverReachAPath) {

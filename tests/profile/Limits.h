@@ -7,7 +7,7 @@
 /// While alive, no file can grow beyond `bytes` (writes beyond fail with EFBIG, as on a full disk);
 /// works for root too, unlike folder permissions.
 class FileSizeLimit {
-public:
+  public:
     explicit FileSizeLimit(rlim_t bytes) {
         ::signal(SIGXFSZ, SIG_IGN);
         ::getrlimit(RLIMIT_FSIZE, &m_Old);
@@ -19,6 +19,6 @@ public:
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
-private:
+  private:
     rlimit m_Old{};
 };

@@ -13,11 +13,11 @@
 namespace fs = std::filesystem;
 
 class TempFolder : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_Root = fs::temp_directory_path() /
-                 ("quill-profile-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
+        m_Root = fs::temp_directory_path() / ("quill-profile-" + std::to_string(::getpid()) + "-" +
+                                              info->test_suite_name() + "-" + info->name());
         fs::remove_all(m_Root);
         fs::create_directories(m_Root / "home");
         ::setenv("QUILL_HOME", (m_Root / "home").c_str(), 1);

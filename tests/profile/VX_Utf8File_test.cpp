@@ -66,9 +66,12 @@ TEST_F(Utf8FileTest, RewriteConvertsToUtf8WithAskedMark) {
         bool withBom;
         std::string after;
     } cases[] = {
-        {"8-bit to UTF-8", Fixture("cp1252.ini"), false, "[Caf\xC3\xA9]\r\nname=Ren\xC3\xA9 \xE2\x82\xAC\r\n"},
+        {"8-bit to UTF-8", Fixture("cp1252.ini"), false,
+         "[Caf\xC3\xA9]\r\nname=Ren\xC3\xA9 \xE2\x82\xAC\r\n"},
         {"mark removed", Fixture("bom.ini"), false, "[summary]\r\nproject=x\r\n"},
-        {"mark added", "a\nb", true, "\xEF\xBB\xBF" "a\r\nb\r\n"},
+        {"mark added", "a\nb", true,
+         "\xEF\xBB\xBF"
+         "a\r\nb\r\n"},
         {"UTF-8 without mark untouched", "a\nb", false, "a\nb"},
         {"only the mark untouched", "\xEF\xBB\xBF", false, "\xEF\xBB\xBF"},
         {"8-bit, mixed line ends", "a\rb\n\rc\r\rd\xE9", false, "a\r\nb\r\nc\r\n\r\nd\xC3\xA9\r\n"},
