@@ -57,9 +57,19 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes) {
         ok = false;
     if (ok)
         ok = ::rename(tempPath.c_str(), path.c_str()) == 0;
-    if (!ok)
+    if (!ok) {
         ::unlink(tempPath.c_str());
-    return ok;
+        return false;
+    }
+    // Make the rename itself durable; a failure here leaves the new file in place, so it is not reported.
+    std::size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
 }
 
 }  // namespace platform

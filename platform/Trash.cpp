@@ -71,6 +71,9 @@ bool WriteInfo(int fd, const fs::path& original) {
 
 bool MoveInto(const fs::path& trash, const fs::path& original) {
     std::error_code ec;
+    if (!fs::exists(trash, ec) && fs::create_directories(trash, ec)) {
+        fs::permissions(trash, fs::perms::owner_all, ec);  // the trash is private to its user
+    }
     fs::create_directories(trash / "files", ec);
     fs::create_directories(trash / "info", ec);
     std::string name;
