@@ -140,7 +140,7 @@ TEST_F(ProjectTest, FailedRewriteRestoresTheMainProfile) {
 }
 
 TEST_F(ProjectTest, DeleteAllKeepsOnlyTheVersion) {
-    WriteBytes(m_Main, kThreeProjects);
+    WriteBytes(m_Main, "\xEF\xBB\xBF" + kThreeProjects);  // the mark must not hide the version
     for (const char* name : {"a", "b", "orphan"})
         fs::create_directories(Folder(name));
     ASSERT_TRUE(m_Project.DeleteAllProjects(m_Main));
