@@ -1,0 +1,41 @@
+// Public: files and folders as the programs use them (create, read whole, append, replace atomically).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+/// Creates one folder level (the parent must exist). True if the folder exists afterwards.
+bool CreateFolder(const std::string& path);
+
+/// True if `path` names an existing folder.
+bool IsFolder(const std::string& path);
+
+/// The name of an entry of `folder` that equals `name` without regard to ASCII case (`name` itself if it
+/// exists), or the empty text if there is none or the folder cannot be listed. Stands in for the
+/// case-blind names of the systems the file formats come from.
+std::string FindEntryNoCase(const std::string& folder, std::string_view name);
+
+/// Reads the whole file into `text`. With `createIfMissing` a missing file is created empty (and reads
+/// as empty). False, with `text` empty, if the file cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::string& text, bool createIfMissing);
+
+/// Outcome of AppendToFile: `written` bytes reached the file; `error` is the errno of the failure, or 0.
+struct AppendResult {
+    std::size_t written = 0;
+    int error = 0;
+};
+
+/// Appends `size` bytes at the end of `path`, creating the file if missing. The file stays readable by
+/// others meanwhile; the bytes are appended with as few writes as the system allows, so readers see
+/// whole lines as long as the caller hands whole lines.
+AppendResult AppendToFile(const std::string& path, const char* data, std::size_t size);
+
+/// Replaces the file's content by `data` so that anyone opening `path` at any moment gets either the
+/// complete old content or the complete new one: the data goes to `path` + ".tmp" in the same folder,
+/// which is then renamed over `path`. Returns the errno of the failure, or 0.
+int ReplaceFile(const std::string& path, std::string_view data);
+
+}  // namespace platform

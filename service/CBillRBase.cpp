@@ -1,0 +1,44 @@
+#include "service/CBillRBase.h"
+
+#include <cstring>
+
+#include "platform/LocalTime.h"
+#include "service/base/VX_DebugManager.h"
+
+namespace VexNamespace {
+
+namespace {
+constexpr char kKeyword[] = "BILLING";
+constexpr std::size_t kNameStart = 9;  // keyword, then two characters (": ")
+}  // namespace
+
+CBillRBase::CBillRBase() : CRecordBase("billing/", false) {}
+
+CBillRBase::~CBillRBase() = default;
+
+const char* CBillRBase::GetModuleName() const {
+    return "Billing";
+}
+
+int CBillRBase::Write(std::int64_t time, const char* player, const char* peerAddress, const char* body) {
+    if (!player || !peerAddress || !body || std::strncmp(body, kKeyword, sizeof kKeyword - 1) != 0)
+        return 0;
+    std::lock_guard lock(m_Lock);
+    if (!Accepts(player))
+        return 0;
+    std::string_view content;
+    std::int64_t duration = 0;
+    if (!SplitSummedBody(body, kNameStart, content, duration)) {
+        if (std::strchr(body, ';'))
+            TraceMessage(" BillRBase Write BodyTooShort. \r\n Player:%s \r\n", player);
+        return 0;
+    }
+    std::tm tm = platform::LocalTime(time);
+    CProfileReader& cache = ChooseCache(DayOf(tm).summaryPath);
+    AddToValue(cache, "COUNT", content, 1);
+    AddToValue(cache, "SUMMARY", content, duration);
+    AddToValue(cache, player, content, duration);
+    return Record(tm, player, peerAddress, body);
+}
+
+}  // namespace VexNamespace

@@ -1,0 +1,44 @@
+#include "service/CContentUpdateSize.h"
+
+#include <cstring>
+
+#include "platform/LocalTime.h"
+#include "service/base/VX_DebugManager.h"
+
+namespace VexNamespace {
+
+namespace {
+constexpr char kKeyword[] = "CONTENT UPDATE SIZE";
+constexpr std::size_t kNameStart = 21;  // keyword, then two characters (": ")
+}  // namespace
+
+CContentUpdateSize::CContentUpdateSize() : CRecordBase("content_update/", false) {}
+
+CContentUpdateSize::~CContentUpdateSize() = default;
+
+const char* CContentUpdateSize::GetModuleName() const {
+    return "Content Update Size";
+}
+
+int CContentUpdateSize::Write(std::int64_t time, const char* player, const char* peerAddress,
+                              const char* body) {
+    if (!player || !peerAddress || !body || std::strncmp(body, kKeyword, sizeof kKeyword - 1) != 0)
+        return 0;
+    std::lock_guard lock(m_Lock);
+    if (!Accepts(player))
+        return 0;
+    std::string_view name;
+    std::int64_t size = 0;
+    if (!SplitSummedBody(body, kNameStart, name, size)) {
+        if (std::strchr(body, ';'))
+            TraceMessage(" ContentUpdateSize Write BodyTooShort. \r\n Player:%s \r\n", player);
+        return 0;
+    }
+    std::tm tm = platform::LocalTime(time);
+    CProfileReader& cache = ChooseCache(DayOf(tm).summaryPath);
+    AddToValue(cache, "SUMMARY", name, size);
+    AddToValue(cache, player, name, size);
+    return Record(tm, player, peerAddress, body);
+}
+
+}  // namespace VexNamespace

@@ -1,0 +1,216 @@
+#include "service/CProfileReader.h"
+
+#include "platform/Files.h"
+#include "service/base/VX_DebugManager.h"
+
+namespace VexNamespace {
+
+namespace {
+
+using Sections = std::vector<CProfileReader::Section>;
+
+void ParseLine(std::string_view line, Sections& sections) {
+    if (!line.empty() && line.front() == '[') {
+        if (std::size_t close = line.find(']'); close != std::string_view::npos) {
+            sections.push_back({std::string(line.substr(1, close - 1)), {}, {}});
+            return;
+        }
+    }
+    if (sections.empty())
+        return;  // lines before the first section mean nothing
+    std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos)
+        return;
+    sections.back().keys.emplace_back(line.substr(0, equals));
+    sections.back().values.emplace_back(line.substr(equals + 1));
+}
+
+Sections Parse(std::string_view text) {
+    Sections sections;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        ParseLine(text.substr(start, i - start), sections);
+        // "\r\n" and "\n\r" are one line break each.
+        if (i + 1 < text.size() && (text[i + 1] == '\r' || text[i + 1] == '\n') && text[i + 1] != c)
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        ParseLine(text.substr(start), sections);
+    return sections;
+}
+
+std::string Format(const Sections& sections) {
+    std::size_t size = 0;
+    for (const auto& section : sections) {
+        size += section.name.size() + 4;
+        for (std::size_t i = 0; i < section.keys.size(); ++i)
+            size += section.keys[i].size() + section.values[i].size() + 3;
+    }
+    std::string text;
+    text.reserve(size);
+    for (const auto& section : sections) {
+        text += '[';
+        text += section.name;
+        text += "]\r\n";
+        for (std::size_t i = 0; i < section.keys.size(); ++i) {
+            text += section.keys[i];
+            text += '=';
+            text += section.values[i];
+            text += "\r\n";
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+CProfileReader::~CProfileReader() = default;
+
+HRESULT CProfileReader::Open(const std::string& fileName) {
+    if (fileName.empty())
+        return E_PROFILE_FAIL;
+    if (GetFileName() == fileName)
+        return S_OK;
+    Save();
+    return Load(fileName);
+}
+
+std::string CProfileReader::GetFileName() const {
+    std::lock_guard lock(m_Lock);
+    return m_sFileName;
+}
+
+bool CProfileReader::HasSections() const {
+    std::lock_guard lock(m_Lock);
+    return !m_Sections.empty();
+}
+
+HRESULT CProfileReader::Close() {
+    if (GetFileName().empty())
+        return E_PROFILE_FAIL;
+    Save();
+    std::lock_guard lock(m_Lock);
+    m_sFileName.clear();
+    m_Sections.clear();
+    Reindex();
+    std::lock_guard saveLock(m_SaveLock);
+    m_nSavedVersion = ++m_nVersion;
+    return S_OK;
+}
+
+std::string CProfileReader::GetString(std::string_view section, std::string_view key) const {
+    std::lock_guard lock(m_Lock);
+    const std::string* value = FindValue(Find(section), key);
+    return value ? *value : std::string();
+}
+
+void CProfileReader::SetString(std::string_view sectionName, std::string_view key, std::string_view value) {
+    std::lock_guard lock(m_Lock);
+    std::size_t section = Find(sectionName);
+    if (section == kNone) {
+        section = m_Sections.size();
+        m_Sections.push_back({std::string(sectionName), {}, {}});
+        m_SectionIndex.emplace(sectionName, section);
+        m_KeyIndex.emplace_back();
+    }
+    if (auto* old = const_cast<std::string*>(FindValue(section, key)); !old) {
+        Section& target = m_Sections[section];
+        m_KeyIndex[section].emplace(key, target.keys.size());
+        target.keys.emplace_back(key);
+        target.values.emplace_back(value);
+    } else if (*old != value) {
+        *old = value;
+    } else {
+        return;  // unchanged: nothing to save
+    }
+    ++m_nVersion;
+}
+
+HRESULT CProfileReader::Save() {
+    std::string fileName;
+    std::string text;
+    std::uint64_t version;
+    {
+        std::lock_guard lock(m_Lock);
+        if (m_sFileName.empty() || m_nVersion == m_nSavedVersion)
+            return S_OK;
+        fileName = m_sFileName;
+        text = Format(m_Sections);
+        version = m_nVersion;
+    }
+    // The file is written outside the content lock so that the owner can go on changing values while a
+    // background save runs; the version check keeps an older copy from landing after a newer one.
+    std::lock_guard saveLock(m_SaveLock);
+    if (version <= m_nSavedVersion)
+        return S_OK;
+    if (int error = platform::ReplaceFile(fileName, text); error != 0) {
+        TraceMessage(" ProfileReader Save Fail. \r\n File:%s \r\n Error:%d \r\n", fileName.c_str(), error);
+        return S_OK;
+    }
+    m_nSavedVersion = version;
+    return S_OK;
+}
+
+std::size_t CProfileReader::Find(std::string_view name) const {
+    auto found = m_SectionIndex.find(name);
+    return found == m_SectionIndex.end() ? kNone : found->second;
+}
+
+const std::string* CProfileReader::FindValue(std::size_t section, std::string_view key) const {
+    if (section == kNone)
+        return nullptr;
+    auto found = m_KeyIndex[section].find(key);
+    return found == m_KeyIndex[section].end() ? nullptr : &m_Sections[section].values[found->second];
+}
+
+void CProfileReader::Reindex() {
+    m_SectionIndex.clear();
+    m_KeyIndex.assign(m_Sections.size(), {});
+    for (std::size_t s = 0; s < m_Sections.size(); ++s) {
+        m_SectionIndex.emplace(m_Sections[s].name, s);  // a repeated name keeps its first section
+        for (std::size_t k = 0; k < m_Sections[s].keys.size(); ++k)
+            m_KeyIndex[s].emplace(m_Sections[s].keys[k], k);
+    }
+}
+
+HRESULT CProfileReader::FindSection(std::string_view name, const Section** section) const {
+    std::lock_guard lock(m_Lock);
+    std::size_t found = Find(name);
+    if (section)
+        *section = found == kNone ? nullptr : &m_Sections[found];
+    return found == kNone ? PROFILE_NO_SECTION : S_OK;
+}
+
+HRESULT CProfileReader::FindKey(std::string_view sectionName, std::string_view key, const Section** section,
+                                const std::string** value) const {
+    std::lock_guard lock(m_Lock);
+    std::size_t found = Find(sectionName);
+    const std::string* foundValue = FindValue(found, key);
+    if (section)
+        *section = found == kNone ? nullptr : &m_Sections[found];
+    if (value)
+        *value = foundValue;
+    if (found == kNone)
+        return PROFILE_NO_SECTION;
+    return foundValue ? S_OK : PROFILE_NO_KEY;
+}
+
+HRESULT CProfileReader::Load(const std::string& fileName) {
+    std::string text;
+    if (!platform::ReadWholeFile(fileName, text, true))
+        TraceMessage(" ProfileReader Load Fail. \r\n File:%s \r\n", fileName.c_str());
+    Sections sections = Parse(text);
+    std::lock_guard lock(m_Lock);
+    m_sFileName = fileName;
+    m_Sections = std::move(sections);
+    Reindex();
+    std::lock_guard saveLock(m_SaveLock);
+    m_nSavedVersion = ++m_nVersion;  // what was just read is what the file holds
+    return S_OK;
+}
+
+}  // namespace VexNamespace

@@ -1,0 +1,281 @@
+#include "service/CRecordBase.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "platform/Files.h"
+#include "platform/LocalTime.h"
+#include "service/base/GetModuleFolder.h"
+#include "service/base/VX_DebugManager.h"
+
+namespace VexNamespace {
+
+namespace {
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+/// The name made printable for the trace.
+std::string Printable(const char* text) {
+    std::string shown(text, std::min<std::size_t>(std::strlen(text), 64));
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return shown;
+}
+
+void AppendTwoDigits(std::string& text, int value) {
+    text += static_cast<char>('0' + value / 10 % 10);
+    text += static_cast<char>('0' + value % 10);
+}
+
+/// "%H:%M:%S" without going through strftime for every message.
+void AppendClock(std::string& text, const std::tm& tm) {
+    AppendTwoDigits(text, tm.tm_hour);
+    text += ':';
+    AppendTwoDigits(text, tm.tm_min);
+    text += ':';
+    AppendTwoDigits(text, tm.tm_sec);
+}
+
+}  // namespace
+
+CRecordBase::CRecordBase() : CRecordBase("log/", true) {}
+
+CRecordBase::CRecordBase(const char* subfolder, bool lastVisit) : m_bLastVisit(lastVisit) {
+    char home[kModuleFolderSize];
+    if (HRESULT hr = GetModuleFolder(home); hr != S_OK) {
+        TraceMessage(" RecordBase GetModuleFolder Fail. HRESULT:0x%x \r\n", hr);
+    } else {
+        m_sRootFolder = std::string(home) + subfolder;
+    }
+    if (m_bLastVisit)
+        m_pSaver = std::make_unique<CBackgroundSaver>();
+}
+
+CRecordBase::~CRecordBase() = default;
+
+const char* CRecordBase::GetModuleName() const {
+    return "Log";
+}
+
+void CRecordBase::SetMessageMax(int messageMax) {
+    std::lock_guard lock(m_Lock);
+    m_nMessageMax = messageMax;
+}
+
+int CRecordBase::Write(std::int64_t time, const char* player, const char* peerAddress, const char* body) {
+    if (!player || !peerAddress || !body)
+        return 0;
+    std::lock_guard lock(m_Lock);
+    if (!Accepts(player))
+        return 0;
+    return Record(platform::LocalTime(time), player, peerAddress, body);
+}
+
+bool CRecordBase::Accepts(const char* player) const {
+    if (m_sRootFolder.empty()) {
+        TraceMessage(" RecordBase Write NoRootFolder. \r\n Module:%s \r\n", GetModuleName());
+        return false;
+    }
+    std::string_view name(player);
+    bool safe = name.size() <= kPlayerNameMax && name != "." && name != ".." &&
+                !EqualNoCase(name, "LAST_VISIT") && !EqualNoCase(name, "SUMMARY");
+    for (char c : name)
+        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            safe = false;
+    if (!safe) {
+        TraceMessage(" RecordBase Write InvalidPlayerName. \r\n Module:%s \r\n Player:%s \r\n",
+                     GetModuleName(), Printable(player).c_str());
+    }
+    return safe;
+}
+
+const CRecordBase::Day& CRecordBase::DayOf(const std::tm& tm) {
+    if (tm.tm_year == m_Day.year && tm.tm_yday == m_Day.yearDay)
+        return m_Day;
+    std::string name = platform::FormatTime("%Y %B %d", tm);
+    platform::CreateFolder(m_sRootFolder);
+    std::string folder = m_sRootFolder + name;
+    if (!platform::IsFolder(folder)) {
+        // A day folder made under another spelling of the month (by hand, or copied from a case-blind
+        // system) is the same day: keep using it.
+        std::string existing = platform::FindEntryNoCase(m_sRootFolder, name);
+        if (!existing.empty() && platform::IsFolder(m_sRootFolder + existing)) {
+            folder = m_sRootFolder + existing;
+        } else {
+            platform::CreateFolder(folder);  // a failure shows when the files are written
+        }
+    }
+    folder += '/';
+    // Likewise a summary file of another spelling; the player names that could clash are refused.
+    auto iniFile = [&folder](const char* fileName) {
+        std::string existing = platform::FindEntryNoCase(folder, fileName);
+        return folder + (existing.empty() ? fileName : existing);
+    };
+    m_Day = {tm.tm_year, tm.tm_yday, folder, iniFile("LAST_VISIT.TXT"), iniFile("SUMMARY.TXT")};
+    return m_Day;
+}
+
+CProfileReader& CRecordBase::ChooseCache(const std::string& path) {
+    if (EqualNoCase(m_CacheA.GetFileName(), path))
+        return m_CacheA;
+    if (EqualNoCase(m_CacheB.GetFileName(), path))
+        return m_CacheB;
+    if (m_CacheA.GetFileName().empty()) {
+        m_CacheA.Open(path);
+        return m_CacheA;
+    }
+    if (m_CacheB.GetFileName().empty()) {
+        m_CacheB.Open(path);
+        return m_CacheB;
+    }
+    m_CacheA.Open(path);
+    m_CacheB.Close();
+    return m_CacheA;
+}
+
+int CRecordBase::Record(const std::tm& tm, const char* player, const char* peerAddress, const char* body) {
+    const Day& day = DayOf(tm);
+    if (m_sCurrentFolder != day.folder) {
+        // A new day: what is buffered belongs to the previous day's folder and goes there first.
+        if (!m_sCurrentFolder.empty() && !EqualNoCase(m_sCurrentFolder, day.folder))
+            Flush(true);
+        m_sCurrentFolder = day.folder;
+    }
+
+    // A player has one queue per day folder; only a queue kept back by a failed write-out can belong
+    // to another day than the latest queue, so the latest is the one to extend.
+    PlayerQueue* queue = nullptr;
+    if (auto found = m_QueueIndex.find(std::string_view(player)); found != m_QueueIndex.end()) {
+        queue = &m_PlayerQueues[found->second];
+        if (queue->folder != day.folder)
+            queue = nullptr;
+    }
+    if (!queue) {
+        m_QueueIndex.insert_or_assign(std::string(player), m_PlayerQueues.size());
+        queue = &m_PlayerQueues.emplace_back(PlayerQueue{player, day.folder, {}, 0});
+    }
+    std::string& lines = queue->lines;
+    std::size_t addressLength = std::strlen(peerAddress);
+    std::size_t bodyLength = std::strlen(body);
+    lines.reserve(lines.size() + 12 + addressLength + bodyLength);
+    AppendClock(lines, tm);
+    lines += ' ';
+    lines.append(peerAddress, addressLength);
+    lines += ' ';
+    lines.append(body, bodyLength);
+    lines += "\r\n";
+    ++queue->count;
+    ++m_nBuffered;
+
+    if (m_bLastVisit) {
+        std::string clock;
+        AppendClock(clock, tm);
+        CProfileReader& cache = ChooseCache(day.lastVisitPath);
+        cache.SetString("last_visit", player, clock);
+        m_pSaver->Request(&cache);
+    }
+
+    if (m_nBuffered >= m_nMessageMax)
+        Flush(true);
+    return 0;
+}
+
+void CRecordBase::Flush(bool save) {
+    std::lock_guard lock(m_Lock);
+    WriteOut();
+    if (!save)
+        return;
+    if (!m_CacheA.GetFileName().empty())
+        m_CacheA.Save();
+    if (!m_CacheB.GetFileName().empty())
+        m_CacheB.Save();
+}
+
+void CRecordBase::WriteOut() {
+    std::lock_guard lock(m_Lock);
+    std::deque<PlayerQueue> kept;
+    int keptLines = 0;
+    std::string ensuredFolder;
+    while (!m_PlayerQueues.empty()) {
+        PlayerQueue& queue = m_PlayerQueues.front();
+        if (queue.folder != ensuredFolder) {
+            // The folders may have been removed since the day began; a failure shows below.
+            platform::CreateFolder(m_sRootFolder);
+            platform::CreateFolder(queue.folder);
+            ensuredFolder = queue.folder;
+        }
+        std::string file = queue.folder + queue.name + ".txt";
+        platform::AppendResult result = platform::AppendToFile(file, queue.lines.data(), queue.lines.size());
+        if (result.written < queue.lines.size()) {
+            // What was written stays written; the rest (possibly the tail of a line) waits for the next
+            // write-out, behind no other player.
+            if (result.written > 0) {
+                queue.lines.erase(0, result.written);
+                queue.count = static_cast<int>(std::count(queue.lines.begin(), queue.lines.end(), '\n'));
+            }
+            TraceMessage(" RecordBase WriteOut WriteFile Fail. \r\n File:%s \r\n Error:%d \r\n Lines:%d \r\n",
+                         file.c_str(), result.error, queue.count);
+            keptLines += queue.count;
+            kept.push_back(std::move(queue));
+        }
+        m_PlayerQueues.pop_front();
+    }
+    // Lines kept back do not count towards the message maximum (they would force a write-out with every
+    // message); their number is bounded instead, the oldest going first.
+    while (keptLines > kKeptLinesMax) {
+        const PlayerQueue& oldest = kept.front();
+        TraceMessage(" RecordBase WriteOut KeptLinesDropped. \r\n File:%s%s.txt \r\n Lines:%d \r\n",
+                     oldest.folder.c_str(), oldest.name.c_str(), oldest.count);
+        keptLines -= oldest.count;
+        kept.pop_front();
+    }
+    m_nBuffered = 0;
+    m_PlayerQueues.swap(kept);
+    m_QueueIndex.clear();
+    for (std::size_t i = 0; i < m_PlayerQueues.size(); ++i)
+        m_QueueIndex.insert_or_assign(m_PlayerQueues[i].name, i);
+}
+
+bool CRecordBase::SplitSummedBody(const char* body, std::size_t nameStart, std::string_view& name,
+                                  std::int64_t& value) {
+    const char* semicolon = std::strrchr(body, ';');
+    if (!semicolon || static_cast<std::size_t>(semicolon - body) < nameStart)
+        return false;
+    name = std::string_view(body + nameStart, static_cast<std::size_t>(semicolon - body) - nameStart);
+    value = ParseDecimal(semicolon + 1);
+    return true;
+}
+
+std::int64_t CRecordBase::ParseDecimal(const char* text) {
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
+        ++text;
+    bool negative = *text == '-';
+    if (*text == '-' || *text == '+')
+        ++text;
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    std::int64_t value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        int digit = *text - '0';
+        if (value > (kMax - digit) / 10)
+            return negative ? std::numeric_limits<std::int64_t>::min() : kMax;
+        value = value * 10 + digit;
+    }
+    return negative ? -value : value;
+}
+
+void CRecordBase::AddToValue(CProfileReader& cache, std::string_view section, std::string_view key,
+                             std::int64_t delta) {
+    std::string old = cache.GetString(section, key);
+    std::int64_t sum;
+    if (__builtin_add_overflow(ParseDecimal(old.c_str()), delta, &sum))
+        sum = delta < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+    cache.SetString(section, key, std::to_string(sum));
+}
+
+}  // namespace VexNamespace

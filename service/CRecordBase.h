@@ -1,0 +1,117 @@
+// Public: the log writer, and the base of the billing and content-update-size writers.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "service/CBackgroundSaver.h"
+#include "service/CProfileReader.h"
+#include "service/NameIndex.h"
+
+namespace VexNamespace {
+
+/// A record writer (module of the log server) turns player messages into one branch of the log tree
+/// below the service's home folder (GetModuleFolder). The log writer itself keeps
+///   <home>/log/<day>/<player>.txt    one line per message: "%H:%M:%S <peer address> <body>\r\n"
+///   <home>/log/<day>/LAST_VISIT.TXT  [last_visit] <player>=<%H:%M:%S of the player's latest message>
+/// where <day> is the message time formatted "%Y %B %d" in local time, English month names. Lines are
+/// buffered per player and appended in bulk when the message maximum is reached, when the day changes or
+/// when Flush is called. LAST_VISIT.TXT follows every message: it is replaced atomically by a background
+/// saver as soon as it changed, and by Flush(true) before that returns.
+///
+/// Threads: every operation may be called from any thread at any time; one recursive lock serialises
+/// all of a writer's work. Nothing throws.
+///
+/// Player names that would leave the log tree or hit the writer's own files ("/", "\\", control
+/// characters, "." or "..", longer than 31 characters, LAST_VISIT or SUMMARY in any case) are dropped
+/// and traced. A player file that cannot be written keeps its lines for the next write-outs, without
+/// holding back the other players; at most kKeptLinesMax such lines are kept per writer, beyond that the
+/// oldest are dropped and traced.
+class CRecordBase {
+  public:
+    static constexpr int kKeptLinesMax = 20000;
+    static constexpr std::size_t kPlayerNameMax = 31;
+
+    CRecordBase();
+    /// Discards the buffered lines and unsaved summaries (LAST_VISIT.TXT is brought up to date).
+    virtual ~CRecordBase();
+    CRecordBase(const CRecordBase&) = delete;
+    CRecordBase& operator=(const CRecordBase&) = delete;
+
+    /// Number of buffered messages after which the writer writes them out by itself (1 before any call).
+    virtual void SetMessageMax(int messageMax);
+    /// Takes one message: `time` in seconds since 1970, the player's name, its dotted IPv4 address and the
+    /// message body, all zero-terminated 8-bit texts. Always returns 0.
+    virtual int Write(std::int64_t time, const char* player, const char* peerAddress, const char* body);
+    /// Appends every buffered line to its player file; with `save`, also saves the summary caches, so
+    /// that afterwards the tree holds everything received (what readers and an orderly stop rely on).
+    virtual void Flush(bool save);
+    /// Appends every buffered line to its player file.
+    virtual void WriteOut();
+    /// The name the log server announces: "Log", "Billing", "Content Update Size".
+    virtual const char* GetModuleName() const;
+
+  protected:
+    /// `subfolder` of the home folder with trailing "/"; `lastVisit`: keep LAST_VISIT.TXT.
+    CRecordBase(const char* subfolder, bool lastVisit);
+
+    /// The folders of one day, found (or created) when the day of the messages changes.
+    struct Day {
+        int year = -1;
+        int yearDay = -1;
+        std::string folder;         // root + day folder + "/"
+        std::string lastVisitPath;  // folder + "LAST_VISIT.TXT"
+        std::string summaryPath;    // folder + "SUMMARY.TXT"
+    };
+
+    /// Under m_Lock. False (traced) if the message must be dropped: no root folder, or a player name
+    /// that is no safe file name.
+    bool Accepts(const char* player) const;
+    /// Under m_Lock: the day of `tm`, its folder created (or found without regard to case).
+    const Day& DayOf(const std::tm& tm);
+    /// Under m_Lock: the cache holding `path` (A or B), else an empty one opened on it, else A re-opened
+    /// on it (saving its old file) with B closed.
+    CProfileReader& ChooseCache(const std::string& path);
+    /// Under m_Lock, after Accepts: buffers the line, keeps LAST_VISIT.TXT, writes out when due.
+    int Record(const std::tm& tm, const char* player, const char* peerAddress, const char* body);
+
+    /// Helpers of the summing writers. A body "<keyword>" + any text + ";" + value names a summed item
+    /// from `nameStart` up to its last ";". False if there is no ";" or it lies before `nameStart`.
+    static bool SplitSummedBody(const char* body, std::size_t nameStart, std::string_view& name,
+                                std::int64_t& value);
+    /// Adds `delta` to the decimal value of section/key (missing counts as 0), saturating.
+    static void AddToValue(CProfileReader& cache, std::string_view section, std::string_view key,
+                           std::int64_t delta);
+    /// Leading blanks, optional sign, digits up to the first non-digit; 0 if none; saturating.
+    static std::int64_t ParseDecimal(const char* text);
+
+    mutable std::recursive_mutex m_Lock;
+
+  private:
+    /// Lines of one player for one day folder, in arrival order, ready to be appended.
+    struct PlayerQueue {
+        std::string name;
+        std::string folder;
+        std::string lines;
+        int count = 0;  // lines held (a part of a line left by a short write counts as one)
+    };
+
+    const bool m_bLastVisit;
+    std::string m_sRootFolder;  // home + subfolder, trailing "/"; empty if the home cannot be found
+    int m_nMessageMax = 1;
+    std::string m_sCurrentFolder;  // day folder of the latest message
+    std::deque<PlayerQueue> m_PlayerQueues;
+    NameIndex m_QueueIndex;  // player name → position of that player's latest queue
+    int m_nBuffered = 0;     // lines taken since the last write-out
+    Day m_Day;
+    CProfileReader m_CacheA;
+    CProfileReader m_CacheB;
+    std::unique_ptr<CBackgroundSaver> m_pSaver;  // declared after the caches: ends before they go
+};
+
+}  // namespace VexNamespace
