@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "platform/ProfileFiles.h"
+#include "platform/Files.h"
 
 namespace platform {
 
@@ -168,7 +168,7 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
     std::string bytes;
     for (const Line& line : lines)
         bytes += line.text + line.ending;
-    return ReplaceFileContents(path, bytes);
+    return ReplaceFile(path, bytes, Durability::Synced) == 0;
 }
 
 }  // namespace platform

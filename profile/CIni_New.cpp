@@ -1,6 +1,6 @@
 #include "profile/CIni_New.h"
 
-#include "platform/ProfileFiles.h"
+#include "platform/Files.h"
 #include "profile/IntText.h"
 #include "profile/TextLines.h"
 #include "profile/Utf8Text.h"
@@ -119,5 +119,5 @@ std::string CIni_New::ToBytes() const {
 }
 
 bool CIni_New::Save() {
-    return platform::ReplaceFileContents(m_sPath, ToBytes());
+    return platform::ReplaceFile(m_sPath, ToBytes(), platform::Durability::Synced) == 0;
 }

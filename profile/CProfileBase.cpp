@@ -1,6 +1,6 @@
 #include "profile/CProfileBase.h"
 
-#include "platform/ProfileFiles.h"
+#include "platform/Files.h"
 #include "profile/FolderChain.h"
 #include "profile/Utf8Text.h"
 
@@ -17,5 +17,5 @@ bool CProfileBase::WriteLines(const std::string& path, const std::vector<std::st
     for (const std::string& line : lines)
         bytes += ToUtf8Line(line);
     CreateFolderChain(path);
-    return platform::ReplaceFileContents(path, bytes);
+    return platform::ReplaceFile(path, bytes, platform::Durability::Synced) == 0;
 }

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/ProfileFiles.h"
+#include "platform/Files.h"
 #include "profile/CClientProfile.h"
 #include "profile/CContentProfile.h"
 #include "profile/CIni.h"
@@ -20,7 +20,7 @@ bool CopyFileOver(const std::string& from, const std::string& to) {
     if (in.bad())
         return false;
     CreateFolderChain(to);
-    return platform::ReplaceFileContents(to, bytes);
+    return platform::ReplaceFile(to, bytes, platform::Durability::Synced) == 0;
 }
 
 }  // namespace

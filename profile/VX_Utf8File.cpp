@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "platform/CodePage.h"
-#include "platform/ProfileFiles.h"
+#include "platform/Files.h"
 #include "profile/TextLines.h"
 #include "profile/Utf8Text.h"
 
@@ -110,5 +110,5 @@ std::uint32_t VX_Utf8File::Rewrite(bool withBom) {
         out = "\xEF\xBB\xBF";
     for (const std::string& line : lines)
         out += line + "\r\n";
-    return platform::ReplaceFileContents(m_sPath, out) ? UTF8_S_OK : UTF8_E_WRITE;
+    return platform::ReplaceFile(m_sPath, out, platform::Durability::Synced) == 0 ? UTF8_S_OK : UTF8_E_WRITE;
 }

@@ -1,5 +1,3 @@
-#include "platform/ProfileFiles.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,11 +12,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class FilesTest : public ::testing::Test {
+class TrashTest : public ::testing::Test {
   protected:
     void SetUp() override {
         m_Root =
-            fs::temp_directory_path() / ("profile-files-" + std::to_string(::getpid()) + "-" +
+            fs::temp_directory_path() / ("trash-" + std::to_string(::getpid()) + "-" +
                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_Root);
         fs::create_directories(m_Root / "work");
@@ -35,20 +33,7 @@ class FilesTest : public ::testing::Test {
     fs::path m_Root;
 };
 
-TEST_F(FilesTest, ReplaceKeepsModeAndLeavesNoTemporary) {
-    fs::path file = m_Root / "work" / "a.ini";
-    ASSERT_TRUE(platform::ReplaceFileContents(file.string(), "one"));
-    ::chmod(file.c_str(), 0640);
-    ASSERT_TRUE(platform::ReplaceFileContents(file.string(), "two\r\n"));
-    EXPECT_EQ(Read(file), "two\r\n");
-    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_EQ(std::distance(fs::directory_iterator(m_Root / "work"), fs::directory_iterator{}), 1);
-    EXPECT_FALSE(platform::ReplaceFileContents((m_Root / "missing" / "a.ini").string(), "x"));
-    EXPECT_FALSE(platform::ReplaceFileContents("", "x"));
-}
-
-TEST_F(FilesTest, TrashRecordsOriginAndKeepsSameNamesApart) {
+TEST_F(TrashTest, TrashRecordsOriginAndKeepsSameNamesApart) {
     fs::path folder = m_Root / "work" / "My Project%";
     for (const char* content : {"first", "second"}) {
         fs::create_directories(folder);
@@ -66,7 +51,7 @@ TEST_F(FilesTest, TrashRecordsOriginAndKeepsSameNamesApart) {
     EXPECT_FALSE(platform::MoveToTrash((m_Root / "work" / "absent").string()));
 }
 
-TEST_F(FilesTest, WithoutATrashTheItemIsRemoved) {
+TEST_F(TrashTest, WithoutATrashTheItemIsRemoved) {
     std::ofstream(m_Root / "data") << "a file where the trash folder would go";
     fs::path file = m_Root / "work" / "x.ini";
     std::ofstream(file) << "x";
