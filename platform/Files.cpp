@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
@@ -39,6 +40,31 @@ int OpenRetrying(const char* path, int flags, mode_t mode) {
         fd = ::open(path, flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+// A new file beside `path`; the process id and a counter keep concurrent writers apart, O_EXCL guards
+// against a stale file of the same name.
+int CreateTemporaryBeside(const std::string& path, std::string& temporary) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        int fd = OpenRetrying(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// Makes a rename in the folder of `path` durable; a failure leaves the new file in place, so it is not
+// reported.
+void SyncFolderOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    int fd = OpenRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY, 0);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 }  // namespace
@@ -109,20 +135,31 @@ AppendResult AppendToFile(const std::string& path, const char* data, std::size_t
     return result;
 }
 
-int ReplaceFile(const std::string& path, std::string_view data) {
-    std::string temporary = path + ".tmp";
-    int fd = OpenRetrying(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+int ReplaceFile(const std::string& path, std::string_view data, Durability durability) {
+    if (path.empty())
+        return ENOENT;
+    std::string temporary;
+    int fd = CreateTemporaryBeside(path, temporary);
     if (fd < 0)
         return errno;
     int error = 0;
     WriteAll(fd, data.data(), data.size(), error);
+    struct stat old;
+    if (error == 0 && ::stat(path.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0)
+        error = errno;
+    if (error == 0 && durability == Durability::Synced && ::fsync(fd) != 0)
+        error = errno;
     if (::close(fd) != 0 && error == 0 && errno != EINTR)
         error = errno;
     if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0)
         error = errno;
-    if (error != 0)
+    if (error != 0) {
         ::unlink(temporary.c_str());
-    return error;
+        return error;
+    }
+    if (durability == Durability::Synced)
+        SyncFolderOf(path);
+    return 0;
 }
 
 }  // namespace platform

@@ -33,9 +33,16 @@ struct AppendResult {
 /// whole lines as long as the caller hands whole lines.
 AppendResult AppendToFile(const std::string& path, const char* data, std::size_t size);
 
+/// How far ReplaceFile goes before it returns.
+enum class Durability {
+    Cached,  // in the page cache: cheap enough to rewrite a small file after every message
+    Synced,  // on disk, rename included: for documents a crash must never take back
+};
+
 /// Replaces the file's content by `data` so that anyone opening `path` at any moment gets either the
-/// complete old content or the complete new one: the data goes to `path` + ".tmp" in the same folder,
-/// which is then renamed over `path`. Returns the errno of the failure, or 0.
-int ReplaceFile(const std::string& path, std::string_view data);
+/// complete old content or the complete new one: the data goes to a new temporary file in the same
+/// folder, which is then renamed over `path`; an existing file keeps its permission bits. On failure
+/// the old file stays untouched and no temporary file is left. Returns the errno of the failure, or 0.
+int ReplaceFile(const std::string& path, std::string_view data, Durability durability = Durability::Cached);
 
 }  // namespace platform

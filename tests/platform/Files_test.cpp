@@ -1,6 +1,7 @@
 #include "platform/Files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -91,5 +92,15 @@ TEST_F(FilesTest, ReplaceLeavesNoTemporaryFileBehind) {
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(m_Folder))
         ++entries;
-    EXPECT_EQ(entries, 2u);  // SUMMARY.TXT and the LAST_VISIT.TXT folder, no ".tmp"
+    EXPECT_EQ(entries, 2u);  // SUMMARY.TXT and the LAST_VISIT.TXT folder, no temporary file
+}
+
+TEST_F(FilesTest, SyncedReplaceKeepsTheFilesMode) {
+    ASSERT_EQ(platform::ReplaceFile(PathOf("a.ini"), "one", platform::Durability::Synced), 0);
+    ::chmod(PathOf("a.ini").c_str(), 0640);
+    ASSERT_EQ(platform::ReplaceFile(PathOf("a.ini"), "two\r\n", platform::Durability::Synced), 0);
+    EXPECT_EQ(ReadFile("a.ini"), "two\r\n");
+    EXPECT_EQ(fs::status(m_Folder / "a.ini").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_NE(platform::ReplaceFile("", "x"), 0);
 }
