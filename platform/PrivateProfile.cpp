@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "platform/AsciiCase.h"
 #include "platform/Files.h"
 
 namespace platform {
@@ -42,17 +43,6 @@ std::string_view Trim(std::string_view text) {
         return {};
     std::size_t last = text.find_last_not_of(" \t");
     return text.substr(first, last - first + 1);
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
 }
 
 // A header is a trimmed line that starts with "[" and holds a later "]"; the name lies between the

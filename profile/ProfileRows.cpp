@@ -3,6 +3,7 @@
 #include <set>
 #include <string_view>
 
+#include "platform/AsciiCase.h"
 #include "profile/CClientProfile.h"
 #include "profile/CContentProfile.h"
 #include "profile/IntText.h"
@@ -23,17 +24,6 @@ std::size_t CellCount(ProfileKind kind) {
 
 std::string_view Cell(const ProfileRow& row, std::size_t column, std::size_t maxChars) {
     return column < row.size() ? FirstChars(row[column], maxChars) : std::string_view();
-}
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
 }
 
 bool DurationFails(std::string_view duration) {
@@ -63,7 +53,7 @@ RowValidation ValidateRows(ProfileKind kind, const std::vector<ProfileRow>& rows
         std::string_view key = Cell(rows[r], 0, kCheckedChars);
         if (!key.empty() && key.front() != ' ') {
             for (std::size_t later = r + 1; later < rows.size(); ++later) {
-                if (EqualsIgnoringAsciiCase(key, Cell(rows[later], 0, kCheckedChars))) {
+                if (platform::EqualsNoCase(key, Cell(rows[later], 0, kCheckedChars))) {
                     fail(0, r);
                     fail(0, later);
                 }
