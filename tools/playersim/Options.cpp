@@ -1,5 +1,7 @@
 #include "tools/playersim/Options.h"
 
+#include <arpa/inet.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -126,6 +128,17 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             std::snprintf(name, sizeof name, "/media/ads/spot%02d.mpg", i);
             options.contents.push_back(name);
         }
+    }
+    return true;
+}
+
+bool TargetAddress(const Options& options, sockaddr_in& to) {
+    to = sockaddr_in{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(options.port));
+    if (::inet_pton(AF_INET, options.host.c_str(), &to.sin_addr) != 1) {
+        std::fprintf(stderr, "playersim: not an IPv4 address: %s\n", options.host.c_str());
+        return false;
     }
     return true;
 }

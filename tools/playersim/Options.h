@@ -1,6 +1,8 @@
 // Internal: the command line of playersim.
 #pragma once
 
+#include <netinet/in.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,5 +30,9 @@ struct Options {
 
 /// Parses argv; on a bad command line prints the reason and the usage to standard error and returns false.
 bool ParseOptions(int argc, char** argv, Options& options);
+
+/// The address and port to send to; on a host that is no IPv4 address prints the reason to standard
+/// error and returns false.
+bool TargetAddress(const Options& options, sockaddr_in& to);
 
 }  // namespace playersim

@@ -84,13 +84,9 @@ void AppendTallyPacket(std::string& out, std::int64_t time, const std::string& t
 }
 
 int RunTcp(const Options& options, Traffic& traffic) {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<std::uint16_t>(options.port));
-    if (::inet_pton(AF_INET, options.host.c_str(), &to.sin_addr) != 1) {
-        std::fprintf(stderr, "playersim: not an IPv4 address: %s\n", options.host.c_str());
+    sockaddr_in to;
+    if (!TargetAddress(options, to))
         return 1;
-    }
     int poller = ::epoll_create1(EPOLL_CLOEXEC);
     std::vector<Connection> connections(static_cast<std::size_t>(traffic.Players()));
     std::vector<epoll_event> events(256);

@@ -35,13 +35,9 @@ std::string SyslogPrefix() {
 }  // namespace
 
 int RunUdp(const Options& options, Traffic& traffic) {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<std::uint16_t>(options.port));
-    if (::inet_pton(AF_INET, options.host.c_str(), &to.sin_addr) != 1) {
-        std::fprintf(stderr, "playersim: not an IPv4 address: %s\n", options.host.c_str());
+    sockaddr_in to;
+    if (!TargetAddress(options, to))
         return 1;
-    }
     int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     int sendBuffer = 4 << 20;
     ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
