@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "platform/LocalTime.h"
 #include "service/base/VX_DebugManager.h"
 
 namespace VexNamespace {
@@ -34,7 +33,7 @@ int CContentUpdateSize::Write(std::int64_t time, const char* player, const char*
             TraceMessage(" ContentUpdateSize Write BodyTooShort. \r\n Player:%s \r\n", player);
         return 0;
     }
-    std::tm tm = platform::LocalTime(time);
+    const std::tm& tm = LocalTimeOf(time);
     CProfileReader& cache = ChooseCache(DayOf(tm).summaryPath);
     AddToValue(cache, "SUMMARY", name, size);
     AddToValue(cache, player, name, size);

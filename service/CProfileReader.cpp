@@ -1,5 +1,7 @@
 #include "service/CProfileReader.h"
 
+#include <strings.h>
+
 #include "platform/Files.h"
 #include "service/base/VX_DebugManager.h"
 
@@ -108,8 +110,13 @@ std::string CProfileReader::GetString(std::string_view section, std::string_view
     return value ? *value : std::string();
 }
 
-void CProfileReader::SetString(std::string_view sectionName, std::string_view key, std::string_view value) {
+bool CProfileReader::HoldsNoCase(std::string_view fileName) const {
     std::lock_guard lock(m_Lock);
+    return m_sFileName.size() == fileName.size() &&
+           ::strncasecmp(m_sFileName.data(), fileName.data(), fileName.size()) == 0;
+}
+
+std::string& CProfileReader::ValueSlot(std::string_view sectionName, std::string_view key, bool& added) {
     std::size_t section = Find(sectionName);
     if (section == kNone) {
         section = m_Sections.size();
@@ -117,17 +124,22 @@ void CProfileReader::SetString(std::string_view sectionName, std::string_view ke
         m_SectionIndex.emplace(sectionName, section);
         m_KeyIndex.emplace_back();
     }
-    if (auto* old = const_cast<std::string*>(FindValue(section, key)); !old) {
-        Section& target = m_Sections[section];
-        m_KeyIndex[section].emplace(key, target.keys.size());
-        target.keys.emplace_back(key);
-        target.values.emplace_back(value);
-    } else if (*old != value) {
-        *old = value;
-    } else {
-        return;  // unchanged: nothing to save
-    }
-    ++m_nVersion;
+    if (auto* old = const_cast<std::string*>(FindValue(section, key)))
+        return *old;
+    Section& target = m_Sections[section];
+    m_KeyIndex[section].emplace(key, target.keys.size());
+    target.keys.emplace_back(key);
+    added = true;
+    return target.values.emplace_back();
+}
+
+void CProfileReader::SetString(std::string_view sectionName, std::string_view key, std::string_view value) {
+    UpdateString(sectionName, key, [value](std::string& old) {
+        if (old == value)
+            return false;  // unchanged: nothing to save
+        old = value;
+        return true;
+    });
 }
 
 HRESULT CProfileReader::Save() {

@@ -53,6 +53,13 @@ class CProfileReader {
     virtual std::string GetString(std::string_view section, std::string_view key) const;
     /// Replaces the value, or appends the key to the section, or appends a new section. Memory only.
     virtual void SetString(std::string_view section, std::string_view key, std::string_view value);
+    /// Lets `update(std::string& value)` change the value in place (empty when missing, then added) with
+    /// one search; it returns whether it changed the value, runs under the cache's lock and must not call
+    /// the cache. Memory only.
+    template <typename Update>
+    void UpdateString(std::string_view section, std::string_view key, Update&& update);
+    /// True if the cache holds `fileName`, compared without regard to ASCII case; no copy of the name.
+    bool HoldsNoCase(std::string_view fileName) const;
     /// Rewrites the held file atomically (readers see the old or the new file, never a part). Write
     /// failures are traced and otherwise ignored: the content stays unsaved, and the next Save retries.
     virtual HRESULT Save();
@@ -72,6 +79,7 @@ class CProfileReader {
     std::size_t Find(std::string_view name) const;  // position of the first such section, or kNone
     const std::string* FindValue(std::size_t section, std::string_view key) const;
     void Reindex();
+    std::string& ValueSlot(std::string_view section, std::string_view key, bool& added);
 
     std::string m_sFileName;
     mutable std::mutex m_Lock;  // guards everything above and below except the saving state
@@ -83,5 +91,14 @@ class CProfileReader {
     std::mutex m_SaveLock;                          // one file replacement at a time
     std::atomic<std::uint64_t> m_nSavedVersion{0};  // content version known to be on disk
 };
+
+template <typename Update>
+void CProfileReader::UpdateString(std::string_view section, std::string_view key, Update&& update) {
+    std::lock_guard lock(m_Lock);
+    bool added = false;
+    std::string& value = ValueSlot(section, key, added);
+    if (update(value) || added)
+        ++m_nVersion;
+}
 
 }  // namespace VexNamespace

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <limits>
 
@@ -28,18 +29,17 @@ std::string Printable(const char* text) {
     return shown;
 }
 
-void AppendTwoDigits(std::string& text, int value) {
-    text += static_cast<char>('0' + value / 10 % 10);
-    text += static_cast<char>('0' + value % 10);
-}
+constexpr std::size_t kClockLength = 8;
 
 /// "%H:%M:%S" without going through strftime for every message.
-void AppendClock(std::string& text, const std::tm& tm) {
-    AppendTwoDigits(text, tm.tm_hour);
-    text += ':';
-    AppendTwoDigits(text, tm.tm_min);
-    text += ':';
-    AppendTwoDigits(text, tm.tm_sec);
+void FormatClock(char (&clock)[kClockLength], const std::tm& tm) {
+    const int fields[3] = {tm.tm_hour, tm.tm_min, tm.tm_sec};
+    for (int i = 0; i < 3; ++i) {
+        clock[i * 3] = static_cast<char>('0' + fields[i] / 10 % 10);
+        clock[i * 3 + 1] = static_cast<char>('0' + fields[i] % 10);
+        if (i < 2)
+            clock[i * 3 + 2] = ':';
+    }
 }
 
 }  // namespace
@@ -74,7 +74,16 @@ int CRecordBase::Write(std::int64_t time, const char* player, const char* peerAd
     std::lock_guard lock(m_Lock);
     if (!Accepts(player))
         return 0;
-    return Record(platform::LocalTime(time), player, peerAddress, body);
+    return Record(LocalTimeOf(time), player, peerAddress, body);
+}
+
+const std::tm& CRecordBase::LocalTimeOf(std::int64_t time) {
+    if (!m_bTmValid || time != m_nTmTime) {
+        m_Tm = platform::LocalTime(time);
+        m_nTmTime = time;
+        m_bTmValid = true;
+    }
+    return m_Tm;
 }
 
 bool CRecordBase::Accepts(const char* player) const {
@@ -122,9 +131,9 @@ const CRecordBase::Day& CRecordBase::DayOf(const std::tm& tm) {
 }
 
 CProfileReader& CRecordBase::ChooseCache(const std::string& path) {
-    if (EqualNoCase(m_CacheA.GetFileName(), path))
+    if (m_CacheA.HoldsNoCase(path))
         return m_CacheA;
-    if (EqualNoCase(m_CacheB.GetFileName(), path))
+    if (m_CacheB.HoldsNoCase(path))
         return m_CacheB;
     if (m_CacheA.GetFileName().empty()) {
         m_CacheA.Open(path);
@@ -163,8 +172,10 @@ int CRecordBase::Record(const std::tm& tm, const char* player, const char* peerA
     std::string& lines = queue->lines;
     std::size_t addressLength = std::strlen(peerAddress);
     std::size_t bodyLength = std::strlen(body);
-    lines.reserve(lines.size() + 12 + addressLength + bodyLength);
-    AppendClock(lines, tm);
+    char clock[kClockLength];
+    FormatClock(clock, tm);
+    lines.reserve(lines.size() + kClockLength + 4 + addressLength + bodyLength);
+    lines.append(clock, kClockLength);
     lines += ' ';
     lines.append(peerAddress, addressLength);
     lines += ' ';
@@ -174,10 +185,8 @@ int CRecordBase::Record(const std::tm& tm, const char* player, const char* peerA
     ++m_nBuffered;
 
     if (m_bLastVisit) {
-        std::string clock;
-        AppendClock(clock, tm);
         CProfileReader& cache = ChooseCache(day.lastVisitPath);
-        cache.SetString("last_visit", player, clock);
+        cache.SetString("last_visit", player, std::string_view(clock, kClockLength));
         m_pSaver->Request(&cache);
     }
 
@@ -271,11 +280,19 @@ std::int64_t CRecordBase::ParseDecimal(const char* text) {
 
 void CRecordBase::AddToValue(CProfileReader& cache, std::string_view section, std::string_view key,
                              std::int64_t delta) {
-    std::string old = cache.GetString(section, key);
-    std::int64_t sum;
-    if (__builtin_add_overflow(ParseDecimal(old.c_str()), delta, &sum))
-        sum = delta < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
-    cache.SetString(section, key, std::to_string(sum));
+    cache.UpdateString(section, key, [delta](std::string& value) {
+        std::int64_t sum;
+        if (__builtin_add_overflow(ParseDecimal(value.c_str()), delta, &sum))
+            sum = delta < 0 ? std::numeric_limits<std::int64_t>::min()
+                            : std::numeric_limits<std::int64_t>::max();
+        char text[24];
+        auto end = std::to_chars(text, text + sizeof text, sum).ptr;
+        std::string_view sumText(text, static_cast<std::size_t>(end - text));
+        if (value == sumText)
+            return false;
+        value.assign(sumText);
+        return true;
+    });
 }
 
 }  // namespace VexNamespace

@@ -72,6 +72,8 @@ class CRecordBase {
     /// Under m_Lock. False (traced) if the message must be dropped: no root folder, or a player name
     /// that is no safe file name.
     bool Accepts(const char* player) const;
+    /// Under m_Lock: the local time of `time` (seconds since 1970), worked out once per second.
+    const std::tm& LocalTimeOf(std::int64_t time);
     /// Under m_Lock: the day of `tm`, its folder created (or found without regard to case).
     const Day& DayOf(const std::tm& tm);
     /// Under m_Lock: the cache holding `path` (A or B), else an empty one opened on it, else A re-opened
@@ -109,6 +111,9 @@ class CRecordBase {
     NameIndex m_QueueIndex;  // player name → position of that player's latest queue
     int m_nBuffered = 0;     // lines taken since the last write-out
     Day m_Day;
+    std::int64_t m_nTmTime = 0;  // the seconds m_Tm belongs to, when m_bTmValid
+    bool m_bTmValid = false;
+    std::tm m_Tm{};
     CProfileReader m_CacheA;
     CProfileReader m_CacheB;
     std::unique_ptr<CBackgroundSaver> m_pSaver;  // declared after the caches: ends before they go

@@ -218,6 +218,24 @@ TEST_F(RecordWritersTest, RestartOnTheSameDayContinuesTheSummaries) {
     EXPECT_EQ(Read(Log(kJan5, "LAST_VISIT.TXT")), "[last_visit]\r\nP1=10:00:01\r\nP2=10:01:01\r\n");
 }
 
+TEST_F(RecordWritersTest, StoredSummaryValuesAreSummedAsDecimalsAndSaturate) {
+    fs::create_directories(Home() / "content_update" / kJan5);
+    {
+        std::ofstream out(Home() / Update(kJan5, "SUMMARY.TXT"), std::ios::binary);
+        out << "[SUMMARY]\r\nnear=9223372036854775800\r\nlow=-9223372036854775800\r\n"
+               "odd= 12abc\r\nsame=7\r\n";
+    }
+    Modules modules(1000);
+    modules.Write(kJan5At10, "P1", "CONTENT UPDATE SIZE: near;100");
+    modules.Write(kJan5At10, "P1", "CONTENT UPDATE SIZE: low;-100");
+    modules.Write(kJan5At10, "P1", "CONTENT UPDATE SIZE: odd;-20");
+    modules.Write(kJan5At10, "P1", "CONTENT UPDATE SIZE: same;0");
+    modules.Flush();
+    EXPECT_EQ(Read(Update(kJan5, "SUMMARY.TXT")),
+              "[SUMMARY]\r\nnear=9223372036854775807\r\nlow=-9223372036854775808\r\nodd=-8\r\nsame=7\r\n"
+              "[P1]\r\nnear=100\r\nlow=-100\r\nodd=-20\r\nsame=0\r\n");
+}
+
 TEST_F(RecordWritersTest, LastVisitFollowsEveryMessageWithoutFlush) {
     CRecordBase log;
     log.SetMessageMax(1000);
