@@ -23,6 +23,7 @@
 #include "service/net/VX_SocketNetworkAgent.h"
 #include "service/net/VX_SocketPacketManager.h"
 #include "service/net/VX_SocketServer.h"
+#include "tests/support/LoopbackPeer.h"
 
 namespace {
 
@@ -34,12 +35,8 @@ constexpr std::size_t kAcceptPool = 100;
 constexpr int kClientThreads = 2;
 
 int Connect(std::uint16_t port) {
-    int client = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    int client = test_support::ConnectLoopback(port);
+    if (client < 0) {
         std::perror("connect");
         std::exit(1);
     }

@@ -50,19 +50,12 @@ void CContentProfile::RemoveAllEntries(std::vector<_CCONTENT>& list) const {
 }
 
 int CContentProfile::EntryExists(const std::string& path, const std::string& key) const {
-    std::vector<_CCONTENT> list;
-    ReadEntries(path, list);
-    return entry_list::IndexOf(list, key) >= 0 ? 1 : 0;
+    _CCONTENT entry;
+    return entry_list::FindInFile(*this, path, key, entry) ? 1 : 0;
 }
 
 bool CContentProfile::GetEntry(const std::string& path, const std::string& key, _CCONTENT& entry) const {
-    std::vector<_CCONTENT> list;
-    ReadEntries(path, list);
-    int index = entry_list::IndexOf(list, key);
-    if (index < 0)
-        return false;
-    entry = list[static_cast<std::size_t>(index)];
-    return true;
+    return entry_list::FindInFile(*this, path, key, entry);
 }
 
 bool CContentProfile::WriteProfile(const std::string& path, const ProfileSummary& summary,

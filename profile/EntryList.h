@@ -55,4 +55,16 @@ void Merge(std::vector<Entry>& list, const std::vector<Entry>& from) {
     }
 }
 
+/// The entry with `key` in the profile file at `path`, read through `profile`; false if there is none.
+template <typename Profile, typename Entry>
+bool FindInFile(const Profile& profile, const std::string& path, const std::string& key, Entry& entry) {
+    std::vector<Entry> list;
+    profile.ReadEntries(path, list);
+    int index = IndexOf(list, key);
+    if (index < 0)
+        return false;
+    entry = list[static_cast<std::size_t>(index)];
+    return true;
+}
+
 }  // namespace entry_list

@@ -1,4 +1,5 @@
 #include "platform/Files.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,12 +18,8 @@ namespace {
 class FilesTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        m_Folder =
-            fs::temp_directory_path() / ("platform-files-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_Folder);
-        fs::create_directories(m_Folder);
-    }
+        m_Folder = test_support::FreshTestFolder("platform-files");
+            }
     void TearDown() override { fs::remove_all(m_Folder); }
     std::string PathOf(const char* name) const { return (m_Folder / name).string(); }
     std::string ReadFile(const char* name) const {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/Trash.h"
+#include "tests/support/TestFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -15,10 +16,7 @@ namespace {
 class TrashTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        m_Root =
-            fs::temp_directory_path() / ("trash-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_Root);
+        m_Root = test_support::FreshTestFolder("trash");
         fs::create_directories(m_Root / "work");
         ::setenv("XDG_DATA_HOME", (m_Root / "data").c_str(), 1);
     }

@@ -16,6 +16,7 @@
 
 #include "platform/SocketError.h"
 #include "platform/Sockets.h"
+#include "tests/support/LoopbackPeer.h"
 
 namespace {
 
@@ -29,12 +30,8 @@ constexpr std::uintptr_t kConnectionKey = 0x2222;
 
 // A blocking client socket of the test, outside the port.
 int Connect(std::uint16_t port) {
-    int client = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    EXPECT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    int client = test_support::ConnectLoopback(port);
+    EXPECT_GE(client, 0);
     return client;
 }
 

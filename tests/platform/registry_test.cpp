@@ -11,6 +11,7 @@
 
 #include "platform/Registry.h"
 #include "platform/RegistryWatch.h"
+#include "tests/support/TestFolder.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -22,10 +23,7 @@ constexpr const char* kSubkey = "SOFTWARE\\Norvale\\Pexwell\\Event";
 class RegistryRootFolder : public ::testing::Test {
   protected:
     void SetUp() override {
-        m_Root =
-            fs::temp_directory_path() / ("reg-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_Root);
+        m_Root = test_support::FreshTestFolder("reg");
         ::setenv("NORVALE_REGISTRY_ROOT", m_Root.c_str(), 1);
     }
     void TearDown() override {
@@ -35,13 +33,6 @@ class RegistryRootFolder : public ::testing::Test {
     fs::path KeyFolder() const { return m_Root / "HKEY_LOCAL_MACHINE/SOFTWARE/Norvale/Pexwell/Event"; }
     fs::path m_Root;
 };
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 }  // namespace
 
@@ -55,7 +46,7 @@ TEST_F(RegistryRootFolder, DwordIsFourLittleEndianBytesInTheKeyFolder) {
     ASSERT_TRUE(key.Create(kHiveLocalMachine, kSubkey));
     EXPECT_EQ(key.Folder(), KeyFolder().string() + "/");
     ASSERT_TRUE(key.WriteDword("MessageMax", 0x0000C350));
-    EXPECT_EQ(ReadAll(KeyFolder() / "MessageMax"), std::string("\x50\xC3\x00\x00", 4));
+    EXPECT_EQ(test_support::ReadFileBytes(KeyFolder() / "MessageMax"), std::string("\x50\xC3\x00\x00", 4));
     ASSERT_TRUE(key.WriteDword("MessageMax", 0xFFFFFFFF));
     std::uint32_t value = 0;
     ASSERT_TRUE(key.ReadDword("MessageMax", value));

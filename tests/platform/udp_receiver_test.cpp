@@ -8,20 +8,11 @@
 #include <string>
 
 #include "platform/UdpReceiver.h"
+#include "tests/support/LoopbackPeer.h"
 
 using namespace platform;
 
 namespace {
-
-void SendTo(std::uint16_t port, const std::string& bytes) {
-    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    ::close(fd);
-}
 
 }  // namespace
 
@@ -30,9 +21,9 @@ TEST(UdpReceiver, TakesQueuedDatagramsInOneBatchWithTheirSource) {
     ASSERT_EQ(receiver.Open(0, 1 << 20), 0);
     ASSERT_NE(receiver.Port(), 0);
     EXPECT_GT(receiver.BufferBytes(), 0);
-    SendTo(receiver.Port(), "one");
-    SendTo(receiver.Port(), std::string("t\0wo", 4));
-    SendTo(receiver.Port(), std::string(3000, 'x'));
+    test_support::SendLoopbackDatagram(receiver.Port(), "one");
+    test_support::SendLoopbackDatagram(receiver.Port(), std::string("t\0wo", 4));
+    test_support::SendLoopbackDatagram(receiver.Port(), std::string(3000, 'x'));
     std::string texts;
     int taken = 0;
     while (taken < 3) {
@@ -60,7 +51,7 @@ TEST(UdpReceiver, StopWakesABlockedReceiveAfterDrainingTheQueue) {
 
     UdpReceiver draining;
     ASSERT_EQ(draining.Open(0, 1 << 20), 0);
-    SendTo(draining.Port(), "late");
+    test_support::SendLoopbackDatagram(draining.Port(), "late");
     draining.Stop();
     EXPECT_EQ(draining.Receive(), 1);
     EXPECT_STREQ(draining.At(0).pText, "late");

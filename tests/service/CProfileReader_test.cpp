@@ -1,4 +1,5 @@
 #include "service/CProfileReader.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -19,12 +20,8 @@ namespace {
 class ProfileReaderTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        m_Folder =
-            fs::temp_directory_path() / ("profile-reader-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_Folder);
-        fs::create_directories(m_Folder);
-    }
+        m_Folder = test_support::FreshTestFolder("profile-reader");
+            }
     void TearDown() override { fs::remove_all(m_Folder); }
 
     std::string PathOf(const char* name) const { return (m_Folder / name).string(); }

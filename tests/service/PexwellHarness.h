@@ -26,6 +26,8 @@
 #include <vector>
 
 #include "platform/Registry.h"
+#include "tests/support/TestFolder.h"
+#include "tests/support/LoopbackPeer.h"
 
 extern char** environ;
 
@@ -33,13 +35,8 @@ namespace pexwell_test {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-inline std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test_support::ReadFileBytes;
+using test_support::SendLoopbackDatagram;
 
 /// A port that was free a moment ago (bound to port 0 on 127.0.0.1, then released).
 inline std::uint16_t FreePort(int type) {
@@ -52,16 +49,6 @@ inline std::uint16_t FreePort(int type) {
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
     ::close(fd);
     return ntohs(address.sin_port);
-}
-
-inline void SendDatagram(std::uint16_t port, const std::string& bytes) {
-    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    ::close(fd);
 }
 
 inline void PutLe32(std::string& out, std::uint32_t value) {
@@ -148,10 +135,7 @@ class Player {
 class PexwellFixture : public ::testing::Test {
   protected:
     void SetUp() override {
-        m_Root =
-            fs::temp_directory_path() / ("pexwell-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_Root);
+        m_Root = test_support::FreshTestFolder("pexwell");
         fs::create_directories(Home());
         fs::create_directories(Registry());
         fs::create_directories(Runtime());
@@ -234,11 +218,11 @@ class PexwellFixture : public ::testing::Test {
         int n = m_nStarts;
         pid_t pid = Start(args);
         bool ready = WaitFor([&] {
-            std::string out = ReadAll(Out(n));
+            std::string out = ReadFileBytes(Out(n));
             return out.find("Pexwell(TCP) is ready to go.\n") != std::string::npos &&
                    out.find("Pexwell(UDP) is ready to go.\n") != std::string::npos;
         });
-        EXPECT_TRUE(ready) << ReadAll(Out(n)) << ReadAll(Err(n));
+        EXPECT_TRUE(ready) << ReadFileBytes(Out(n)) << ReadFileBytes(Err(n));
         return pid;
     }
 
@@ -333,7 +317,7 @@ class PexwellFixture : public ::testing::Test {
             std::string name = fs::path(file).filename().string();
             if (name == "LAST_VISIT.TXT" || name == "SUMMARY.TXT")
                 continue;
-            std::string text = ReadAll(Home() / kind / file);
+            std::string text = ReadFileBytes(Home() / kind / file);
             lines += static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
         }
         return lines;

@@ -12,6 +12,7 @@
 #include "service/PexwellRegistry.h"
 #include "service/VX_LogServer.h"
 #include "service/net/VX_SocketPacketBuffer.h"
+#include "tests/support/TestFolder.h"
 
 using namespace VexNamespace;
 namespace fs = std::filesystem;
@@ -40,10 +41,7 @@ std::string Packet(std::uint32_t flag, std::uint32_t size, const std::string& ma
 class LogServer : public ::testing::Test {
   protected:
     void SetUp() override {
-        m_Root =
-            fs::temp_directory_path() / ("logserver-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_Root);
+        m_Root = test_support::FreshTestFolder("logserver");
         fs::create_directories(m_Root / "home");
         ::setenv("PEXWELL_HOME", (m_Root / "home").c_str(), 1);
         ::setenv("NORVALE_REGISTRY_ROOT", (m_Root / "registry").c_str(), 1);

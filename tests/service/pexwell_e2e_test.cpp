@@ -15,7 +15,7 @@ constexpr std::int32_t kOldest = -2147483647 - 1;  // 1901-12-13 20:45:52 UTC
 // "[SECTION]" / "key=value" lines of an INI file as section -> key -> value.
 std::map<std::string, std::map<std::string, long long>> ReadIni(const fs::path& path) {
     std::map<std::string, std::map<std::string, long long>> ini;
-    std::stringstream in(ReadAll(path));
+    std::stringstream in(ReadFileBytes(path));
     std::string section;
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r')
@@ -44,9 +44,9 @@ TEST_F(Pexwell, UdpAndTcpMessagesLandByteForByte) {
     EXPECT_EQ(Value("IsRunning"), 1u);
     EXPECT_EQ(Value("MessageMax"), 1000u);
 
-    SendDatagram(m_nUdpPort, "<134>Dec 13 10:00:00 host [P1] BILLING: a.mpg;15\n");
-    SendDatagram(m_nUdpPort, "[P1] abc");              // no line end: loses its last real character
-    SendDatagram(m_nUdpPort, "[P1]no-blank-after\n");  // ignored
+    SendLoopbackDatagram(m_nUdpPort, "<134>Dec 13 10:00:00 host [P1] BILLING: a.mpg;15\n");
+    SendLoopbackDatagram(m_nUdpPort, "[P1] abc");              // no line end: loses its last real character
+    SendLoopbackDatagram(m_nUdpPort, "[P1]no-blank-after\n");  // ignored
     Player player(m_nTcpPort);
     ASSERT_TRUE(player.Connected());
     std::string stream =
@@ -70,36 +70,36 @@ TEST_F(Pexwell, UdpAndTcpMessagesLandByteForByte) {
     EXPECT_EQ(Value("IsRunning"), 1u);
 
     const std::string today = Today();
-    std::string p1 = ReadAll(Home() / "log" / today / "P1.txt");
+    std::string p1 = ReadFileBytes(Home() / "log" / today / "P1.txt");
     // Receipt times: "hh:mm:ss" at the start of each line.
     const std::string first = " 127.0.0.1 BILLING: a.mpg;15\r\n", second = " 127.0.0.1 ab\r\n";
     ASSERT_EQ(p1.size(), 8 + first.size() + 8 + second.size()) << p1;
     const std::string time1 = p1.substr(0, 8), time2 = p1.substr(8 + first.size(), 8);
     EXPECT_TRUE(IsClock(time1) && IsClock(time2)) << p1;
     EXPECT_EQ(p1, time1 + first + time2 + second);
-    EXPECT_EQ(ReadAll(Home() / "log" / today / "LAST_VISIT.TXT"), "[last_visit]\r\nP1=" + time2 + "\r\n");
-    EXPECT_EQ(ReadAll(Home() / "billing" / today / "P1.txt"), time1 + first);
-    EXPECT_EQ(ReadAll(Home() / "billing" / today / "SUMMARY.TXT"),
+    EXPECT_EQ(ReadFileBytes(Home() / "log" / today / "LAST_VISIT.TXT"), "[last_visit]\r\nP1=" + time2 + "\r\n");
+    EXPECT_EQ(ReadFileBytes(Home() / "billing" / today / "P1.txt"), time1 + first);
+    EXPECT_EQ(ReadFileBytes(Home() / "billing" / today / "SUMMARY.TXT"),
               "[COUNT]\r\na.mpg=1\r\n[SUMMARY]\r\na.mpg=15\r\n[P1]\r\na.mpg=15\r\n");
 
     // TCP: the packet's own time and day, nothing dropped from the end of the text.
-    EXPECT_EQ(ReadAll(Home() / "log/2010 January 05/P2.txt"), "10:20:30 127.0.0.1 BILLING: b;x;30\r\n");
-    EXPECT_EQ(ReadAll(Home() / "log/2010 January 05/LAST_VISIT.TXT"), "[last_visit]\r\nP2=10:20:30\r\n");
-    EXPECT_EQ(ReadAll(Home() / "billing/2010 January 05/P2.txt"), "10:20:30 127.0.0.1 BILLING: b;x;30\r\n");
-    EXPECT_EQ(ReadAll(Home() / "billing/2010 January 05/SUMMARY.TXT"),
+    EXPECT_EQ(ReadFileBytes(Home() / "log/2010 January 05/P2.txt"), "10:20:30 127.0.0.1 BILLING: b;x;30\r\n");
+    EXPECT_EQ(ReadFileBytes(Home() / "log/2010 January 05/LAST_VISIT.TXT"), "[last_visit]\r\nP2=10:20:30\r\n");
+    EXPECT_EQ(ReadFileBytes(Home() / "billing/2010 January 05/P2.txt"), "10:20:30 127.0.0.1 BILLING: b;x;30\r\n");
+    EXPECT_EQ(ReadFileBytes(Home() / "billing/2010 January 05/SUMMARY.TXT"),
               "[COUNT]\r\nb;x=1\r\n[SUMMARY]\r\nb;x=30\r\n[P2]\r\nb;x=30\r\n");
-    EXPECT_EQ(ReadAll(Home() / "log/2010 January 06/P2.txt"),
+    EXPECT_EQ(ReadFileBytes(Home() / "log/2010 January 06/P2.txt"),
               "00:00:05 127.0.0.1 CONTENT UPDATE SIZE: upd.bin;2048\r\n");
-    EXPECT_EQ(ReadAll(Home() / "content_update/2010 January 06/P2.txt"),
+    EXPECT_EQ(ReadFileBytes(Home() / "content_update/2010 January 06/P2.txt"),
               "00:00:05 127.0.0.1 CONTENT UPDATE SIZE: upd.bin;2048\r\n");
-    EXPECT_EQ(ReadAll(Home() / "content_update/2010 January 06/SUMMARY.TXT"),
+    EXPECT_EQ(ReadFileBytes(Home() / "content_update/2010 January 06/SUMMARY.TXT"),
               "[SUMMARY]\r\nupd.bin=2048\r\n[P2]\r\nupd.bin=2048\r\n");
     // A text field without its zero byte ends with the field: 256 bytes, "[P3] " and 251 letters.
-    EXPECT_EQ(ReadAll(Home() / "log/2010 January 06/P3.txt"),
+    EXPECT_EQ(ReadFileBytes(Home() / "log/2010 January 06/P3.txt"),
               "00:00:05 127.0.0.1 " + std::string(251, 'z') + "\r\n");
-    EXPECT_EQ(ReadAll(Home() / "log/2010 January 06/LAST_VISIT.TXT"),
+    EXPECT_EQ(ReadFileBytes(Home() / "log/2010 January 06/LAST_VISIT.TXT"),
               "[last_visit]\r\nP2=00:00:05\r\nP3=00:00:05\r\n");
-    EXPECT_EQ(ReadAll(Home() / "log/1901 December 13/P4.txt"), "20:45:52 127.0.0.1 old\r\n");
+    EXPECT_EQ(ReadFileBytes(Home() / "log/1901 December 13/P4.txt"), "20:45:52 127.0.0.1 old\r\n");
 
     EXPECT_EQ(CountLines("log"), 6u);  // the two texts without a blank after "]" are not kept
     EXPECT_EQ(Stop(pid), 0);
@@ -109,17 +109,17 @@ TEST_F(Pexwell, UdpAndTcpMessagesLandByteForByte) {
 TEST_F(Pexwell, FlushHandshakeAndMessageMaxAtRunTime) {
     SetValue("MessageMax", 0xFFFFFFFF);  // stored -1 found at start: no usable value, so 1
     pid_t pid = StartReady();
-    EXPECT_NE(ReadAll(Out(0)).find("Message buffer max count : using old setting or 1\n"), std::string::npos);
+    EXPECT_NE(ReadFileBytes(Out(0)).find("Message buffer max count : using old setting or 1\n"), std::string::npos);
     EXPECT_EQ(Value("MessageMax"), 1u);
 
     SetValue("MessageMax", 3);  // in range: used as stored, not rewritten
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(Value("MessageMax"), 3u);
     for (int i = 0; i < 2; ++i)
-        SendDatagram(m_nUdpPort, "[P1] line" + std::to_string(i) + "\n");
+        SendLoopbackDatagram(m_nUdpPort, "[P1] line" + std::to_string(i) + "\n");
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(CountLines("log"), 0u) << "two of three buffered";
-    SendDatagram(m_nUdpPort, "[P1] line2\n");
+    SendLoopbackDatagram(m_nUdpPort, "[P1] line2\n");
     EXPECT_TRUE(WaitFor([&] { return CountLines("log") == 3; }));
 
     SetValue("MessageMax", 0);
@@ -131,7 +131,7 @@ TEST_F(Pexwell, FlushHandshakeAndMessageMaxAtRunTime) {
     std::this_thread::sleep_for(300ms);
 
     for (int i = 0; i < 5; ++i)
-        SendDatagram(m_nUdpPort, "[P2] later" + std::to_string(i) + "\n");
+        SendLoopbackDatagram(m_nUdpPort, "[P2] later" + std::to_string(i) + "\n");
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(CountLines("log"), 3u);
     ASSERT_TRUE(RequestFlush());
@@ -139,7 +139,7 @@ TEST_F(Pexwell, FlushHandshakeAndMessageMaxAtRunTime) {
     EXPECT_EQ(Value("IsRunning"), 1u);
     EXPECT_EQ(CountLines("log"), 8u);
     // A second request is served the same way.
-    SendDatagram(m_nUdpPort, "[P2] last\n");
+    SendLoopbackDatagram(m_nUdpPort, "[P2] last\n");
     std::this_thread::sleep_for(200ms);
     ASSERT_TRUE(RequestFlush());
     EXPECT_EQ(CountLines("log"), 9u);
@@ -169,7 +169,7 @@ TEST_F(Pexwell, MessageMaxAtStartFromCommandLineAndRegistry) {
         pid_t pid = StartReady(c.argument);
         EXPECT_EQ(Value("MessageMax"), c.expected) << c.stored << " " << c.argument;
         if (c.line) {
-            EXPECT_NE(ReadAll(Out(started)).find(c.line), std::string::npos) << ReadAll(Out(started));
+            EXPECT_NE(ReadFileBytes(Out(started)).find(c.line), std::string::npos) << ReadFileBytes(Out(started));
         }
         EXPECT_EQ(Stop(pid), 0);
         ++started;
@@ -178,7 +178,7 @@ TEST_F(Pexwell, MessageMaxAtStartFromCommandLineAndRegistry) {
 
 TEST_F(Pexwell, ConsoleLinesInTheirOrder) {
     pid_t pid = StartReady("250");
-    std::string out = ReadAll(Out(0));
+    std::string out = ReadFileBytes(Out(0));
     std::string expected = "TCP port number : " + std::to_string(m_nTcpPort) +
                            "\nMessage buffer max count : 250\n"
                            "Module \"Log\" is loaded.\nModule \"Billing\" is loaded.\n"
@@ -186,12 +186,12 @@ TEST_F(Pexwell, ConsoleLinesInTheirOrder) {
     EXPECT_EQ(out.substr(0, expected.size()), expected);
     EXPECT_NE(out.find(" . LocalHostIP = 127.0.0.1 . \r\n"), std::string::npos);
     EXPECT_EQ(Stop(pid), 0);
-    EXPECT_EQ(ReadAll(Err(0)), "");
+    EXPECT_EQ(ReadFileBytes(Err(0)), "");
 
     // A port out of range: the value as parsed, then the range lines, and the default port is used.
     pid = Start({"70000", "abc"});
-    EXPECT_TRUE(WaitFor([&] { return ReadAll(Out(1)).find("Module") != std::string::npos; }));
-    EXPECT_EQ(ReadAll(Out(1)).substr(0, 130),
+    EXPECT_TRUE(WaitFor([&] { return ReadFileBytes(Out(1)).find("Module") != std::string::npos; }));
+    EXPECT_EQ(ReadFileBytes(Out(1)).substr(0, 130),
               std::string("TCP port number : 70000\nMessage buffer max count : 0\n"
                           "The value of port must be between 1 and 65535.\nTCP default port number : 35000\n"
                           "Module \"Log\" is loaded.\n")
@@ -206,8 +206,8 @@ TEST_F(Pexwell, SecondInstanceRefusesToStart) {
     ASSERT_TRUE(WaitFor([&] { return ::waitpid(second, &status, WNOHANG) == second; }));
     m_Started.pop_back();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(ReadAll(Err(1)), "Another instance of pexwell is running.\n");
-    EXPECT_EQ(ReadAll(Out(1)), "");
+    EXPECT_EQ(ReadFileBytes(Err(1)), "Another instance of pexwell is running.\n");
+    EXPECT_EQ(ReadFileBytes(Out(1)), "");
     EXPECT_EQ(Value("IsRunning"), 1u) << "the refused instance leaves the running one's key alone";
     EXPECT_EQ(Stop(first), 0);
 }
@@ -262,12 +262,12 @@ TEST_F(Pexwell, ThroughputLineAndKeepAliveEveryThirtySeconds) {
     ASSERT_TRUE(player.Connected());
     ASSERT_TRUE(player.Send(Frame(0, TallyData(kJan05, "[K1] hello"))));
     for (int i = 0; i < 4; ++i)
-        SendDatagram(m_nUdpPort, "[K2] hi\n");
+        SendLoopbackDatagram(m_nUdpPort, "[K2] hi\n");
     // Within 30 s: one keep-alive packet, a user packet of one byte of value 1.
     std::string keepAlive = player.Receive(9, 40000ms);
     EXPECT_EQ(keepAlive, Frame(0, std::string(1, '\x01')));
     // "[yyyy/mm/dd hh:mm:ss] Ave = %.2f per second, Msg count = %d, Elapsed time = %.2f\n"
-    std::string out = ReadAll(Out(0));
+    std::string out = ReadFileBytes(Out(0));
     auto at = out.find("] Ave = ");
     ASSERT_NE(at, std::string::npos) << out;
     ASSERT_GE(at, 20u);
@@ -298,10 +298,10 @@ TEST_F(Pexwell, PortsInUse) {
     address.sin_port = htons(m_nUdpPort);
     ASSERT_EQ(::bind(udp, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     pid_t pid = Start({std::to_string(m_nTcpPort), "1"});
-    ASSERT_TRUE(WaitFor([&] { return ReadAll(Err(0)) == "Error initial socket.\n"; })) << ReadAll(Err(0));
+    ASSERT_TRUE(WaitFor([&] { return ReadFileBytes(Err(0)) == "Error initial socket.\n"; })) << ReadFileBytes(Err(0));
     ASSERT_TRUE(
-        WaitFor([&] { return ReadAll(Out(0)).find("Pexwell(TCP) is ready to go.\n") != std::string::npos; }));
-    EXPECT_EQ(ReadAll(Out(0)).find("Pexwell(UDP)"), std::string::npos);
+        WaitFor([&] { return ReadFileBytes(Out(0)).find("Pexwell(TCP) is ready to go.\n") != std::string::npos; }));
+    EXPECT_EQ(ReadFileBytes(Out(0)).find("Pexwell(UDP)"), std::string::npos);
     Player player(m_nTcpPort);
     ASSERT_TRUE(player.Send(Frame(0, TallyData(kJan05, "[T1] still here"))));
     EXPECT_TRUE(WaitFor([&] { return fs::exists(Home() / "log/2010 January 05/T1.txt"); }));
@@ -321,7 +321,7 @@ TEST_F(Pexwell, PortsInUse) {
     ASSERT_TRUE(WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }));
     m_Started.pop_back();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(ReadAll(Out(1)).find("is ready to go"), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(Out(1)).find("is ready to go"), std::string::npos);
     EXPECT_NE(Value("IsRunning"), 1u);
     ::close(tcp);
 }

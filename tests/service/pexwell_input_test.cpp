@@ -55,7 +55,7 @@ TEST_F(PexwellInput, MalformedFramesCloseOnlyTheirConnection) {
     ASSERT_TRUE(WaitFor([&] { return CountLines("log") == 2 + 8; }));
     for (const std::string& file : Files(Home() / "log"))
         EXPECT_EQ(file.find("BAD"), std::string::npos) << file;
-    EXPECT_EQ(ReadAll(Home() / "log/2010 January 05/GOOD.txt"),
+    EXPECT_EQ(ReadFileBytes(Home() / "log/2010 January 05/GOOD.txt"),
               "10:20:30 127.0.0.1 first\r\n10:20:30 127.0.0.1 second\r\n");
     EXPECT_EQ(Stop(pid), 0);
 }
@@ -79,11 +79,11 @@ TEST_F(PexwellInput, NoInputWritesOutsideTheHomeFolder) {
         "[SHORT] BILLING;5\n",
     };
     for (const std::string& text : hostile)
-        SendDatagram(m_nUdpPort, text);
+        SendLoopbackDatagram(m_nUdpPort, text);
     Player player(m_nTcpPort);
     ASSERT_TRUE(player.Send(Frame(0, TallyData(kJan05, "[../../tcp-escape] x"))));
     ASSERT_TRUE(player.Send(Frame(0, TallyData(kJan05, "[TCPOK] BILLING: ../../../escape;5"))));
-    SendDatagram(m_nUdpPort, "[AFTER] still collecting\n");
+    SendLoopbackDatagram(m_nUdpPort, "[AFTER] still collecting\n");
     ASSERT_TRUE(WaitFor([&] { return fs::exists(Home() / "log" / Today() / "AFTER.txt"); }));
     ASSERT_TRUE(WaitFor([&] { return fs::exists(Home() / "log/2010 January 05/TCPOK.txt"); }));
     EXPECT_EQ(Stop(pid), 0);
@@ -107,10 +107,10 @@ TEST_F(PexwellInput, NoInputWritesOutsideTheHomeFolder) {
     EXPECT_FALSE(fs::exists(m_Root.parent_path() / "escape.txt"));
 
     const std::string day = Home() / "log" / Today();
-    EXPECT_EQ(ReadAll(day + "/CUT.txt").size(), 9 + 10 + 510 + 2u) << "cut at 511, then the last one dropped";
-    EXPECT_EQ(ReadAll(day + "/FULL.txt").size(), 9 + 10 + 510 + 2u);
-    EXPECT_EQ(ReadAll(day + "/HUGE.txt").size(), 9 + 10 + 510 + 2u);
-    EXPECT_EQ(ReadAll(day + "/ZERO.txt").substr(8), " 127.0.0.1 b\r\n");
+    EXPECT_EQ(ReadFileBytes(day + "/CUT.txt").size(), 9 + 10 + 510 + 2u) << "cut at 511, then the last one dropped";
+    EXPECT_EQ(ReadFileBytes(day + "/FULL.txt").size(), 9 + 10 + 510 + 2u);
+    EXPECT_EQ(ReadFileBytes(day + "/HUGE.txt").size(), 9 + 10 + 510 + 2u);
+    EXPECT_EQ(ReadFileBytes(day + "/ZERO.txt").substr(8), " 127.0.0.1 b\r\n");
     for (const char* rejected : {"LONG", "REVERSED", "CTRL", "escape"}) {
         for (const std::string& file : Files(Home()))
             EXPECT_EQ(file.find(rejected), std::string::npos) << file;

@@ -16,6 +16,7 @@
 #include "service/CBillRBase.h"
 #include "service/CContentUpdateSize.h"
 #include "service/CRecordBase.h"
+#include "tests/support/TestFolder.h"
 
 using namespace VexNamespace;
 namespace fs = std::filesystem;
@@ -31,10 +32,7 @@ const char* const kJan6 = "2010 January 06";
 class RecordWritersTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        m_Folder =
-            fs::temp_directory_path() / ("record-writers-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_Folder);
+        m_Folder = test_support::FreshTestFolder("record-writers");
         fs::create_directories(m_Folder / "home");
         ::setenv("PEXWELL_HOME", (m_Folder / "home").c_str(), 1);
     }

@@ -10,6 +10,7 @@
 #include "service/base/GetModuleFolder.h"
 #include "service/base/VX_DebugManager.h"
 #include "service/base/VX_Timer.h"
+#include "tests/support/TestFolder.h"
 
 using namespace VexNamespace;
 namespace fs = std::filesystem;
@@ -19,11 +20,8 @@ namespace {
 class HomeFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_Folder = fs::temp_directory_path() / ("diag-" + std::to_string(::getpid()) + "-" +
-                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_Folder);
-        fs::create_directories(m_Folder);
-    }
+        m_Folder = test_support::FreshTestFolder("diag");
+            }
     void TearDown() override {
         ::unsetenv("PEXWELL_HOME");
         fs::remove_all(m_Folder);
@@ -31,13 +29,6 @@ protected:
     std::string Folder() const { return m_Folder.string() + "/"; }
     fs::path m_Folder;
 };
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 }  // namespace
 
@@ -89,5 +80,5 @@ TEST_F(HomeFolder, DebugIniSwitchesTheTraceOnToItsFile) {
         TraceMessage("hr=0x%x\r\n", 0x80411101u);
     }
     TraceMessage("after the manager is gone\r\n");
-    EXPECT_EQ(ReadAll(m_Folder / "out.log"), "hr=0x80411101\r\n");
+    EXPECT_EQ(test_support::ReadFileBytes(m_Folder / "out.log"), "hr=0x80411101\r\n");
 }

@@ -22,6 +22,7 @@
 #include "service/net/VX_SocketContainer.h"
 #include "service/net/VX_SocketNetworkAgent.h"
 #include "service/net/VX_SocketPacketManager.h"
+#include "tests/support/LoopbackPeer.h"
 
 namespace {
 
@@ -55,10 +56,7 @@ int Connect(std::uint16_t port, int receiveBuffer = 0) {
     int client = ::socket(AF_INET, SOCK_STREAM, 0);
     if (receiveBuffer)
         ::setsockopt(client, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
+    sockaddr_in address = test_support::LoopbackAddress(port);
     EXPECT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     return client;
 }
