@@ -14,26 +14,6 @@ namespace platform {
 
 namespace {
 
-/// Writes all of `size` bytes unless the system refuses; returns what was written, errno in `error`.
-std::size_t WriteAll(int fd, const char* data, std::size_t size, int& error) {
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            break;
-        }
-        if (n == 0) {
-            error = EIO;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
-}
-
 int OpenRetrying(const char* path, int flags, mode_t mode) {
     int fd;
     do {
@@ -68,6 +48,25 @@ void SyncFolderOf(const std::string& path) {
 }
 
 }  // namespace
+
+std::size_t WriteAll(int fd, const char* data, std::size_t size, int& error) {
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            break;
+        }
+        if (n == 0) {
+            error = EIO;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
 
 bool CreateFolder(const std::string& path) {
     if (::mkdir(path.c_str(), 0755) == 0)
@@ -120,19 +119,6 @@ bool ReadWholeFile(const std::string& path, std::string& text, bool createIfMiss
     if (!ok)
         text.clear();
     return ok;
-}
-
-AppendResult AppendToFile(const std::string& path, const char* data, std::size_t size) {
-    AppendResult result;
-    int fd = OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    if (fd < 0) {
-        result.error = errno;
-        return result;
-    }
-    result.written = WriteAll(fd, data, size, result.error);
-    if (::close(fd) != 0 && result.error == 0 && errno != EINTR)
-        result.error = errno;
-    return result;
 }
 
 int ReplaceFile(const std::string& path, std::string_view data, Durability durability) {

@@ -22,16 +22,9 @@ std::string FindEntryNoCase(const std::string& folder, std::string_view name);
 /// as empty). False, with `text` empty, if the file cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& text, bool createIfMissing);
 
-/// Outcome of AppendToFile: `written` bytes reached the file; `error` is the errno of the failure, or 0.
-struct AppendResult {
-    std::size_t written = 0;
-    int error = 0;
-};
-
-/// Appends `size` bytes at the end of `path`, creating the file if missing. The file stays readable by
-/// others meanwhile; the bytes are appended with as few writes as the system allows, so readers see
-/// whole lines as long as the caller hands whole lines.
-AppendResult AppendToFile(const std::string& path, const char* data, std::size_t size);
+/// Writes all `size` bytes to the descriptor with as few writes as the system allows, going on after
+/// short writes and interruptions. Returns the bytes written; on a failure `error` gets its errno.
+std::size_t WriteAll(int fd, const char* data, std::size_t size, int& error);
 
 /// How far ReplaceFile goes before it returns.
 enum class Durability {

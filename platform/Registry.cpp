@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/Files.h"
+
 namespace platform {
 
 namespace {
@@ -38,20 +40,6 @@ bool MakeFolders(const std::string& path) {
             return false;
     }
     return MakeFolder(path);
-}
-
-bool WriteAll(int fd, const void* data, std::size_t size) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -136,10 +124,10 @@ bool RegistryKey::WriteDword(const char* name, std::uint32_t value) const {
     int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return false;
-    const unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-                                    static_cast<unsigned char>(value >> 16),
-                                    static_cast<unsigned char>(value >> 24)};
-    bool ok = ::fchmod(fd, 0666) == 0 && WriteAll(fd, bytes, sizeof bytes);
+    const char bytes[4] = {static_cast<char>(value), static_cast<char>(value >> 8),
+                           static_cast<char>(value >> 16), static_cast<char>(value >> 24)};
+    int error = 0;
+    bool ok = ::fchmod(fd, 0666) == 0 && WriteAll(fd, bytes, sizeof bytes, error) == sizeof bytes;
     ok = (::close(fd) == 0) && ok;
     if (ok)
         ok = ::rename(temp.c_str(), (m_sFolder + name).c_str()) == 0;

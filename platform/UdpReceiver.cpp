@@ -100,7 +100,11 @@ int UdpReceiver::Receive() {
                 d.nLength = headers[i].msg_len < kDatagramBytes ? headers[i].msg_len : kDatagramBytes;
                 text[d.nLength] = '\0';
                 d.pText = text;
-                ::inet_ntop(AF_INET, &sources[i].sin_addr, d.szFrom, sizeof d.szFrom);
+                if (sources[i].sin_addr.s_addr != m_nLastFrom) {
+                    m_nLastFrom = sources[i].sin_addr.s_addr;
+                    ::inet_ntop(AF_INET, &sources[i].sin_addr, m_szLastFrom, sizeof m_szLastFrom);
+                }
+                std::memcpy(d.szFrom, m_szLastFrom, sizeof d.szFrom);
                 d.nFromPort = ntohs(sources[i].sin_port);
             }
             if (m_bStopped.load() && m_nDrainDeadline == 0)

@@ -56,6 +56,9 @@ class UdpReceiver {
     std::int64_t m_nDrainDeadline = 0;  // steady-clock milliseconds, set when the stop is first seen
     std::unique_ptr<char[]> m_pBuffers;
     Datagram m_Datagrams[kBatch];
+    // The latest source converted to text: a player sends many datagrams in a row.
+    std::uint32_t m_nLastFrom = 0;
+    char m_szLastFrom[16] = "0.0.0.0";
 };
 
 }  // namespace platform

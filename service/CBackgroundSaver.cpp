@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "service/CProfileReader.h"
+#include "platform/ThreadName.h"
 #include "service/base/VX_DebugManager.h"
 
 namespace VexNamespace {
@@ -28,30 +28,53 @@ CBackgroundSaver::~CBackgroundSaver() {
 }
 
 void CBackgroundSaver::Request(CProfileReader* cache) {
+    Queue(cache, std::nullopt);
+}
+
+void CBackgroundSaver::Request(CProfileReader* cache, CProfileReader::Snapshot snapshot) {
+    Queue(cache, std::move(snapshot));
+}
+
+void CBackgroundSaver::Queue(CProfileReader* cache, std::optional<CProfileReader::Snapshot> snapshot) {
     if (!m_Thread.joinable()) {
-        cache->Save();
+        if (snapshot)
+            cache->SaveSnapshot(*snapshot);
+        else
+            cache->Save();
         return;
     }
     {
         std::lock_guard lock(m_Lock);
-        if (std::find(m_Pending.begin(), m_Pending.end(), cache) != m_Pending.end())
+        auto found = std::find_if(m_Pending.begin(), m_Pending.end(),
+                                  [cache](const Pending& pending) { return pending.cache == cache; });
+        if (found != m_Pending.end()) {
+            found->snapshot = std::move(snapshot);  // the later request stands
             return;
-        m_Pending.push_back(cache);
+        }
+        m_Pending.push_back({cache, std::move(snapshot)});
+        if (m_Pending.size() > 1)
+            return;  // the thread is awake already
     }
     m_Wake.notify_one();
 }
 
 void CBackgroundSaver::Run() {
-    std::vector<CProfileReader*> saving;
+    platform::NameThisThread("saver");
+    std::vector<Pending> saving;
     std::unique_lock lock(m_Lock);
     for (;;) {
         m_Wake.wait(lock, [this] { return m_bStop || !m_Pending.empty(); });
         if (m_Pending.empty())
             return;  // stopping, and nothing left to save
+        m_Wake.wait_for(lock, kCoalesce, [this] { return m_bStop; });
         saving.swap(m_Pending);
         lock.unlock();
-        for (CProfileReader* cache : saving)
-            cache->Save();
+        for (const Pending& pending : saving) {
+            if (pending.snapshot)
+                pending.cache->SaveSnapshot(*pending.snapshot);
+            else
+                pending.cache->Save();
+        }
         saving.clear();
         lock.lock();
     }

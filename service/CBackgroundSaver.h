@@ -1,34 +1,51 @@
 // Internal: saves INI caches on a thread of its own, so that the message path never waits for the disk.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include "service/CProfileReader.h"
+
 namespace VexNamespace {
 
-class CProfileReader;
-
-/// One thread that calls Save on the caches it is asked to save. Requests that arrive while a save runs
-/// are gathered, so a cache changed many times meanwhile is written once, with its latest content.
+/// One thread that saves the caches it is asked to save, kCoalesce after the first request: requests
+/// that arrive meanwhile or while a save runs are gathered, so a cache changed many times is written
+/// once, with its latest content, and the files lag behind by about kCoalesce at most. Under a flood of
+/// messages this keeps the saves (and the wake-ups of this thread) to about one per kCoalesce instead of
+/// one per message. Replacing a file can take the file system a while (ext4 starts writing back a file
+/// renamed over another and may wait for the previous write-back), which the message path never waits for.
+///
 /// Request may be called from any thread. If the thread cannot be started, Request saves at once.
 class CBackgroundSaver {
   public:
+    static constexpr std::chrono::milliseconds kCoalesce{10};
+
     CBackgroundSaver();
     /// Carries out the requests still pending, then ends the thread.
     ~CBackgroundSaver();
     CBackgroundSaver(const CBackgroundSaver&) = delete;
     CBackgroundSaver& operator=(const CBackgroundSaver&) = delete;
 
-    /// Asks for `cache` to be saved soon. The cache must outlive the saver.
+    /// Asks for `cache` to be saved soon with the content it has then. The cache must outlive the saver.
     void Request(CProfileReader* cache);
+    /// Asks for `snapshot` of `cache` to be written soon, unless a later request for the cache replaces it.
+    void Request(CProfileReader* cache, CProfileReader::Snapshot snapshot);
 
   private:
+    struct Pending {
+        CProfileReader* cache;
+        std::optional<CProfileReader::Snapshot> snapshot;  // none: the content at saving time
+    };
+
+    void Queue(CProfileReader* cache, std::optional<CProfileReader::Snapshot> snapshot);
     void Run();
 
     std::mutex m_Lock;  // guards the two fields below
-    std::vector<CProfileReader*> m_Pending;
+    std::vector<Pending> m_Pending;
     bool m_bStop = false;
     std::condition_variable m_Wake;
     std::thread m_Thread;

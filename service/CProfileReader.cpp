@@ -143,27 +143,30 @@ void CProfileReader::SetString(std::string_view sectionName, std::string_view ke
 }
 
 HRESULT CProfileReader::Save() {
-    std::string fileName;
-    std::string text;
-    std::uint64_t version;
-    {
-        std::lock_guard lock(m_Lock);
-        if (m_sFileName.empty() || m_nVersion == m_nSavedVersion)
-            return S_OK;
-        fileName = m_sFileName;
-        text = Format(m_Sections);
-        version = m_nVersion;
-    }
+    return SaveSnapshot(TakeSnapshot());
+}
+
+CProfileReader::Snapshot CProfileReader::TakeSnapshot() const {
+    std::lock_guard lock(m_Lock);
+    if (m_sFileName.empty() || m_nVersion == m_nSavedVersion)
+        return {};
+    return {m_sFileName, Format(m_Sections), m_nVersion};
+}
+
+HRESULT CProfileReader::SaveSnapshot(const Snapshot& snapshot) {
+    if (snapshot.fileName.empty())
+        return S_OK;
     // The file is written outside the content lock so that the owner can go on changing values while a
     // background save runs; the version check keeps an older copy from landing after a newer one.
     std::lock_guard saveLock(m_SaveLock);
-    if (version <= m_nSavedVersion)
+    if (snapshot.version <= m_nSavedVersion)
         return S_OK;
-    if (int error = platform::ReplaceFile(fileName, text); error != 0) {
-        TraceMessage(" ProfileReader Save Fail. \r\n File:%s \r\n Error:%d \r\n", fileName.c_str(), error);
+    if (int error = platform::ReplaceFile(snapshot.fileName, snapshot.text); error != 0) {
+        TraceMessage(" ProfileReader Save Fail. \r\n File:%s \r\n Error:%d \r\n", snapshot.fileName.c_str(),
+                     error);
         return S_OK;
     }
-    m_nSavedVersion = version;
+    m_nSavedVersion = snapshot.version;
     return S_OK;
 }
 

@@ -63,6 +63,16 @@ class CProfileReader {
     /// Rewrites the held file atomically (readers see the old or the new file, never a part). Write
     /// failures are traced and otherwise ignored: the content stays unsaved, and the next Save retries.
     virtual HRESULT Save();
+
+    /// The held file's content at one moment, for writing it later (on another thread).
+    struct Snapshot {
+        std::string fileName;  // empty: nothing unsaved at that moment
+        std::string text;
+        std::uint64_t version = 0;
+    };
+    Snapshot TakeSnapshot() const;
+    /// Writes the snapshot as Save does, unless content as new or newer was written meanwhile.
+    HRESULT SaveSnapshot(const Snapshot& snapshot);
     /// First section of that name. The pointer is valid until the owner next changes the cache.
     virtual HRESULT FindSection(std::string_view name, const Section** section) const;
     /// First key of that name in the first section of that name; pointers valid as for FindSection.

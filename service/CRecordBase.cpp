@@ -53,8 +53,7 @@ CRecordBase::CRecordBase(const char* subfolder, bool lastVisit) : m_bLastVisit(l
     } else {
         m_sRootFolder = std::string(home) + subfolder;
     }
-    if (m_bLastVisit)
-        m_pSaver = std::make_unique<CBackgroundSaver>();
+    m_pSaver = std::make_unique<CBackgroundSaver>();
 }
 
 CRecordBase::~CRecordBase() = default;
@@ -154,6 +153,7 @@ int CRecordBase::Record(const std::tm& tm, const char* player, const char* peerA
         // A new day: what is buffered belongs to the previous day's folder and goes there first.
         if (!m_sCurrentFolder.empty() && !EqualNoCase(m_sCurrentFolder, day.folder))
             Flush(true);
+        m_PlayerFiles.CloseAll();  // the previous day's files are done with
         m_sCurrentFolder = day.folder;
     }
 
@@ -190,8 +190,15 @@ int CRecordBase::Record(const std::tm& tm, const char* player, const char* peerA
         m_pSaver->Request(&cache);
     }
 
-    if (m_nBuffered >= m_nMessageMax)
-        Flush(true);
+    if (m_nBuffered >= m_nMessageMax) {
+        // The caches as they stand after this write-out are written by the saver: the messages behind
+        // do not wait for the file system. Flush(true) still saves before it returns.
+        WriteOut();
+        for (CProfileReader* cache : {&m_CacheA, &m_CacheB}) {
+            if (CProfileReader::Snapshot snapshot = cache->TakeSnapshot(); !snapshot.fileName.empty())
+                m_pSaver->Request(cache, std::move(snapshot));
+        }
+    }
     return 0;
 }
 
@@ -220,7 +227,7 @@ void CRecordBase::WriteOut() {
             ensuredFolder = queue.folder;
         }
         std::string file = queue.folder + queue.name + ".txt";
-        platform::AppendResult result = platform::AppendToFile(file, queue.lines.data(), queue.lines.size());
+        platform::AppendResult result = m_PlayerFiles.Append(file, queue.lines.data(), queue.lines.size());
         if (result.written < queue.lines.size()) {
             // What was written stays written; the rest (possibly the tail of a line) waits for the next
             // write-out, behind no other player.

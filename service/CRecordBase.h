@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/AppendFileCache.h"
 #include "service/CBackgroundSaver.h"
 #include "service/CProfileReader.h"
 #include "service/NameIndex.h"
@@ -22,7 +23,10 @@ namespace VexNamespace {
 /// where <day> is the message time formatted "%Y %B %d" in local time, English month names. Lines are
 /// buffered per player and appended in bulk when the message maximum is reached, when the day changes or
 /// when Flush is called. LAST_VISIT.TXT follows every message: it is replaced atomically by a background
-/// saver as soon as it changed, and by Flush(true) before that returns.
+/// saver within moments of a change (CBackgroundSaver::kCoalesce), and by Flush(true) before that
+/// returns. The summaries (SUMMARY.TXT of the derived writers) are saved as they stand after each
+/// write-out: by the background saver when the message maximum caused it, before returning for
+/// Flush(true) and a new day.
 ///
 /// Threads: every operation may be called from any thread at any time; one recursive lock serialises
 /// all of a writer's work. Nothing throws.
@@ -36,6 +40,8 @@ class CRecordBase {
   public:
     static constexpr int kKeptLinesMax = 20000;
     static constexpr std::size_t kPlayerNameMax = 31;
+    /// Player files kept open between write-outs, so that each write-out costs one write per player.
+    static constexpr std::size_t kPlayerFilesOpenMax = 256;
 
     CRecordBase();
     /// Discards the buffered lines and unsaved summaries (LAST_VISIT.TXT is brought up to date).
@@ -114,9 +120,10 @@ class CRecordBase {
     std::int64_t m_nTmTime = 0;  // the seconds m_Tm belongs to, when m_bTmValid
     bool m_bTmValid = false;
     std::tm m_Tm{};
+    platform::AppendFileCache m_PlayerFiles{kPlayerFilesOpenMax};
     CProfileReader m_CacheA;
     CProfileReader m_CacheB;
-    std::unique_ptr<CBackgroundSaver> m_pSaver;  // declared after the caches: ends before they go
+    std::unique_ptr<CBackgroundSaver> m_pSaver;  // declared after the caches: ends (saving) before they go
 };
 
 }  // namespace VexNamespace

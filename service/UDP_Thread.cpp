@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/MessageBox.h"
+#include "platform/ThreadName.h"
 #include "platform/UdpReceiver.h"
 #include "service/PlayerMessage.h"
 #include "service/VX_LogServer.h"
@@ -23,6 +24,7 @@ constexpr int kUdpReceiveBufferBytes = 256 << 20;
 }  // namespace
 
 int UDP_Thread(VX_LogServer* pLogServer) {
+    platform::NameThisThread("udp");
     platform::UdpReceiver& receiver = *pLogServer->m_pUdpReceiver;
     int error = receiver.Open(VX_LogServer::UdpPort(), kUdpReceiveBufferBytes);
     if (error != 0) {

@@ -14,6 +14,7 @@
 #include "platform/LocalTime.h"
 #include "platform/MessageBox.h"
 #include "platform/RegistryWatch.h"
+#include "platform/ThreadName.h"
 #include "service/CBillRBase.h"
 #include "service/CContentUpdateSize.h"
 #include "service/CRecordBase.h"
@@ -544,6 +545,7 @@ void VX_LogServer::ApplyRegistrySettings(const platform::RegistryKey& key) {
 }
 
 int RegistryWatchThread(VX_LogServer* pLogServer) {
+    platform::NameThisThread("registry-watch");
     platform::RegistryWatch watch;
     for (;;) {
         platform::RegistryKey key;

@@ -1,5 +1,8 @@
 #include "service/VX_ModuleFeeder.h"
 
+#include <cstdio>
+
+#include "platform/ThreadName.h"
 #include "service/CRecordBase.h"
 
 namespace VexNamespace {
@@ -45,6 +48,9 @@ void VX_ModuleFeeder::SetMessageMax(int nMessageMax) {
 }
 
 void VX_ModuleFeeder::Run() {
+    char name[16];
+    std::snprintf(name, sizeof name, "feed %s", m_pRecord->GetModuleName());
+    platform::NameThisThread(name);
     std::deque<std::shared_ptr<const MessageBatch>> taken;
     std::unique_lock<std::mutex> lock(m_Lock);
     for (;;) {

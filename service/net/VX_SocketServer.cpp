@@ -8,6 +8,7 @@
 #include "platform/CompletionPort.h"
 #include "platform/SocketError.h"
 #include "platform/Sockets.h"
+#include "platform/ThreadName.h"
 #include "service/base/VX_DebugManager.h"
 #include "service/net/SocketPacketFrame.h"
 #include "service/net/SocketServerResultCodes.h"
@@ -159,6 +160,7 @@ HRESULT VX_SocketServer::Listen(const std::string& sIP, const std::string& sPort
 }
 
 void VX_SocketServer::CompletionThread(std::size_t nIndex) {
+    platform::NameThisThread("completion");
     platform::CompletionBatch batch;
     while (!m_bStop.load()) {
         platform::Completion completion;

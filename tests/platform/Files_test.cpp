@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -49,19 +48,6 @@ TEST_F(FilesTest, FoldersAreCreatedOneLevelAndFoundWithoutRegardToCase) {
     EXPECT_EQ(platform::FindEntryNoCase(m_Folder.string(), "Plain"), "Plain");
     EXPECT_EQ(platform::FindEntryNoCase(m_Folder.string(), "2010 January 0"), "");
     EXPECT_EQ(platform::FindEntryNoCase(PathOf("missing"), "x"), "");
-}
-
-TEST_F(FilesTest, AppendCreatesThenAppendsAndReportsFailures) {
-    auto first = platform::AppendToFile(PathOf("P1.txt"), "one\r\n", 5);
-    auto second = platform::AppendToFile(PathOf("P1.txt"), "two\r\n", 5);
-    EXPECT_EQ(first.written, 5u);
-    EXPECT_EQ(second.error, 0);
-    EXPECT_EQ(ReadFile("P1.txt"), "one\r\ntwo\r\n");
-
-    fs::create_directories(m_Folder / "folder.txt");
-    auto blocked = platform::AppendToFile(PathOf("folder.txt"), "x", 1);
-    EXPECT_EQ(blocked.written, 0u);
-    EXPECT_EQ(blocked.error, EISDIR);
 }
 
 TEST_F(FilesTest, ReadWholeFileCreatesOnlyWhenAsked) {

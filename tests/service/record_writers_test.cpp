@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "service/CBackgroundSaver.h"
 #include "service/CBillRBase.h"
 #include "service/CContentUpdateSize.h"
 #include "service/CRecordBase.h"
@@ -49,6 +51,13 @@ class RecordWritersTest : public ::testing::Test {
         return text.str();
     }
     bool Exists(const fs::path& relative) const { return fs::exists(Home() / relative); }
+    /// The file once it holds `expected` (what the background saver writes within moments), else its
+    /// content after five seconds.
+    std::string ReadOnceSaved(const fs::path& relative, const std::string& expected) const {
+        for (int i = 0; i < 500 && Read(relative) != expected; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return Read(relative);
+    }
     /// Every file and folder below the temporary folder (the home included), relative to it.
     std::set<std::string> Tree() const {
         std::set<std::string> entries;
@@ -100,13 +109,13 @@ TEST_F(RecordWritersTest, ModulesTellTheirNames) {
     EXPECT_STREQ(modules.update.GetModuleName(), "Content Update Size");
 }
 
-TEST_F(RecordWritersTest, MessageMaxOneWritesEveryMessageAndSummaryAtOnce) {
+TEST_F(RecordWritersTest, MessageMaxOneWritesEveryMessageAtOnceAndSavesTheSummary) {
     Modules modules(1);
     modules.Write(kJan5At10, "P1", "BILLING: a.mpg;30");
     EXPECT_EQ(Read(Log(kJan5, "P1.txt")), "10:00:00 192.168.0.7 BILLING: a.mpg;30\r\n");
     EXPECT_EQ(Read(Billing(kJan5, "P1.txt")), "10:00:00 192.168.0.7 BILLING: a.mpg;30\r\n");
-    EXPECT_EQ(Read(Billing(kJan5, "SUMMARY.TXT")),
-              "[COUNT]\r\na.mpg=1\r\n[SUMMARY]\r\na.mpg=30\r\n[P1]\r\na.mpg=30\r\n");
+    const std::string summary = "[COUNT]\r\na.mpg=1\r\n[SUMMARY]\r\na.mpg=30\r\n[P1]\r\na.mpg=30\r\n";
+    EXPECT_EQ(ReadOnceSaved(Billing(kJan5, "SUMMARY.TXT"), summary), summary);
     EXPECT_FALSE(Exists(Update(kJan5, "P1.txt")));
 
     modules.Write(kJan5At10 + 61, "P1", "STATUS ok");
@@ -234,6 +243,24 @@ TEST_F(RecordWritersTest, StoredSummaryValuesAreSummedAsDecimalsAndSaturate) {
               "[P1]\r\nnear=100\r\nlow=-100\r\nodd=-20\r\nsame=0\r\n");
 }
 
+// The summary saved for a write-out is the one that matches the lines written: messages still buffered
+// behind it are not counted in the file until their own write-out (a crash then loses both alike).
+TEST_F(RecordWritersTest, SummarySavedAtAWriteOutMatchesTheLinesWritten) {
+    Modules modules(2);
+    modules.Write(kJan5At10, "P1", "BILLING: a.mpg;10");
+    modules.Write(kJan5At10, "P2", "BILLING: a.mpg;20");
+    modules.Write(kJan5At10, "P1", "BILLING: a.mpg;40");
+    const std::string written = "[COUNT]\r\na.mpg=2\r\n[SUMMARY]\r\na.mpg=30\r\n[P1]\r\na.mpg=10\r\n[P2]\r\na.mpg=20\r\n";
+    EXPECT_EQ(ReadOnceSaved(Billing(kJan5, "SUMMARY.TXT"), written), written);
+    std::this_thread::sleep_for(5 * CBackgroundSaver::kCoalesce);
+    EXPECT_EQ(Read(Billing(kJan5, "SUMMARY.TXT")), written);
+    EXPECT_EQ(Read(Billing(kJan5, "P1.txt")), "10:00:00 192.168.0.7 BILLING: a.mpg;10\r\n");
+
+    modules.Flush();
+    EXPECT_EQ(Read(Billing(kJan5, "SUMMARY.TXT")),
+              "[COUNT]\r\na.mpg=3\r\n[SUMMARY]\r\na.mpg=70\r\n[P1]\r\na.mpg=50\r\n[P2]\r\na.mpg=20\r\n");
+}
+
 TEST_F(RecordWritersTest, LastVisitFollowsEveryMessageWithoutFlush) {
     CRecordBase log;
     log.SetMessageMax(1000);
@@ -332,6 +359,7 @@ TEST_F(RecordWritersTest, ShortSummedBodiesAreRejectedWithoutReadingOutOfBounds)
     // A name that starts right at the ";" is an empty name, not a short body.
     modules.Write(kJan5At10, "P1", "BILLING: ;5");
     modules.Write(kJan5At10, "P1", "CONTENT UPDATE SIZE: ;6");
+    modules.Flush();
     EXPECT_EQ(Read(Billing(kJan5, "SUMMARY.TXT")), "[COUNT]\r\n=1\r\n[SUMMARY]\r\n=5\r\n[P1]\r\n=5\r\n");
     EXPECT_EQ(Read(Update(kJan5, "SUMMARY.TXT")), "[SUMMARY]\r\n=6\r\n[P1]\r\n=6\r\n");
 }
