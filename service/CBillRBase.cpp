@@ -7,11 +7,10 @@
 namespace VexNamespace {
 
 namespace {
-constexpr char kKeyword[] = "BILLING";
 constexpr std::size_t kNameStart = 9;  // keyword, then two characters (": ")
 }  // namespace
 
-CBillRBase::CBillRBase() : CRecordBase("billing/", false) {}
+CBillRBase::CBillRBase() : CRecordBase("billing/", false, "BILLING") {}
 
 CBillRBase::~CBillRBase() = default;
 
@@ -20,7 +19,7 @@ const char* CBillRBase::GetModuleName() const {
 }
 
 int CBillRBase::Write(std::int64_t time, const char* player, const char* peerAddress, const char* body) {
-    if (!player || !peerAddress || !body || std::strncmp(body, kKeyword, sizeof kKeyword - 1) != 0)
+    if (!player || !peerAddress || !body || !Concerns(body))
         return 0;
     std::lock_guard lock(m_Lock);
     if (!Accepts(player))

@@ -7,11 +7,10 @@
 namespace VexNamespace {
 
 namespace {
-constexpr char kKeyword[] = "CONTENT UPDATE SIZE";
 constexpr std::size_t kNameStart = 21;  // keyword, then two characters (": ")
 }  // namespace
 
-CContentUpdateSize::CContentUpdateSize() : CRecordBase("content_update/", false) {}
+CContentUpdateSize::CContentUpdateSize() : CRecordBase("content_update/", false, "CONTENT UPDATE SIZE") {}
 
 CContentUpdateSize::~CContentUpdateSize() = default;
 
@@ -21,7 +20,7 @@ const char* CContentUpdateSize::GetModuleName() const {
 
 int CContentUpdateSize::Write(std::int64_t time, const char* player, const char* peerAddress,
                               const char* body) {
-    if (!player || !peerAddress || !body || std::strncmp(body, kKeyword, sizeof kKeyword - 1) != 0)
+    if (!player || !peerAddress || !body || !Concerns(body))
         return 0;
     std::lock_guard lock(m_Lock);
     if (!Accepts(player))

@@ -44,9 +44,10 @@ void FormatClock(char (&clock)[kClockLength], const std::tm& tm) {
 
 }  // namespace
 
-CRecordBase::CRecordBase() : CRecordBase("log/", true) {}
+CRecordBase::CRecordBase() : CRecordBase("log/", true, nullptr) {}
 
-CRecordBase::CRecordBase(const char* subfolder, bool lastVisit) : m_bLastVisit(lastVisit) {
+CRecordBase::CRecordBase(const char* subfolder, bool lastVisit, const char* keyword)
+    : m_bLastVisit(lastVisit), m_sKeyword(keyword ? keyword : "") {
     char home[kModuleFolderSize];
     if (HRESULT hr = GetModuleFolder(home); hr != S_OK) {
         TraceMessage(" RecordBase GetModuleFolder Fail. HRESULT:0x%x \r\n", hr);
@@ -60,6 +61,10 @@ CRecordBase::~CRecordBase() = default;
 
 const char* CRecordBase::GetModuleName() const {
     return "Log";
+}
+
+bool CRecordBase::Concerns(const char* body) const {
+    return std::strncmp(body, m_sKeyword.data(), m_sKeyword.size()) == 0;
 }
 
 void CRecordBase::SetMessageMax(int messageMax) {

@@ -61,10 +61,14 @@ class CRecordBase {
     virtual void WriteOut();
     /// The name the log server announces: "Log", "Billing", "Content Update Size".
     virtual const char* GetModuleName() const;
+    /// False for a body that Write ignores at once: one without the writer's keyword. Lets the intake
+    /// skip a writer that nothing of a batch is for.
+    bool Concerns(const char* body) const;
 
   protected:
-    /// `subfolder` of the home folder with trailing "/"; `lastVisit`: keep LAST_VISIT.TXT.
-    CRecordBase(const char* subfolder, bool lastVisit);
+    /// `subfolder` of the home folder with trailing "/"; `lastVisit`: keep LAST_VISIT.TXT; `keyword`: the
+    /// beginning of the bodies the writer keeps (null: all).
+    CRecordBase(const char* subfolder, bool lastVisit, const char* keyword);
 
     /// The folders of one day, found (or created) when the day of the messages changes.
     struct Day {
@@ -110,6 +114,7 @@ class CRecordBase {
     };
 
     const bool m_bLastVisit;
+    const std::string_view m_sKeyword;  // empty: every body
     std::string m_sRootFolder;  // home + subfolder, trailing "/"; empty if the home cannot be found
     int m_nMessageMax = 1;
     std::string m_sCurrentFolder;  // day folder of the latest message

@@ -1,5 +1,6 @@
 #include "service/VX_ModuleFeeder.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/ThreadName.h"
@@ -20,8 +21,10 @@ VX_ModuleFeeder::~VX_ModuleFeeder() {
 }
 
 void VX_ModuleFeeder::Offer(const std::shared_ptr<const MessageBatch>& pBatch) {
-    if (!pBatch || pBatch->empty())
-        return;
+    if (!pBatch || std::none_of(pBatch->begin(), pBatch->end(), [this](const PlayerMessage& message) {
+            return m_pRecord->Concerns(message.szBody);
+        }))
+        return;  // nothing for this writer: its thread need not wake
     bool wasIdle;
     {
         std::unique_lock<std::mutex> lock(m_Lock);

@@ -36,6 +36,7 @@ class VX_ModuleFeeder {
     VX_ModuleFeeder(const VX_ModuleFeeder&) = delete;
     VX_ModuleFeeder& operator=(const VX_ModuleFeeder&) = delete;
 
+    /// Queues the batch for the writer, unless none of its messages concerns the writer.
     void Offer(const std::shared_ptr<const MessageBatch>& pBatch);
     /// Waits until every message offered before the call has been written to the writer, then calls the
     /// writer's Flush(bSave).
