@@ -42,11 +42,19 @@ AppendResult AppendFileCache::Append(const std::string& path, const char* data, 
     }
     if (found == m_Open.end()) {
         int fd;
-        do {
+        for (;;) {
             fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        } while (fd < 0 && errno == EINTR);
-        if (fd < 0)
+            if (fd >= 0)
+                break;
+            if (errno == EINTR)
+                continue;
+            // Out of descriptors: the files held here give way before the append fails.
+            if ((errno == EMFILE || errno == ENFILE) && !m_Open.empty()) {
+                CloseLeastRecentlyUsed();
+                continue;
+            }
             return {0, errno};
+        }
         if (m_Open.size() >= m_nCapacity)
             CloseLeastRecentlyUsed();
         found = m_Open.emplace(path, Entry{fd, 0}).first;

@@ -22,7 +22,9 @@ struct AppendResult {
 /// few hundred files again and again pays no path lookup, open and close each time. At most `capacity`
 /// files stay open; the one unused for longest is closed first. A file removed since it was opened (by
 /// itself or with its folder) is opened again by its path, so appended bytes never go to a file that
-/// nobody can find any more. A failed append closes that file; the next one opens it anew.
+/// nobody can find any more. A failed append closes that file; the next one opens it anew. When the
+/// process runs out of descriptors, the files held give way (least recently used first) before an open
+/// fails, so holding them never starves the rest of the program for long.
 ///
 /// Threads: one user at a time (the owner's lock).
 class AppendFileCache {

@@ -1,7 +1,10 @@
 #include "platform/AppendFileCache.h"
 #include "tests/support/TestFolder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -69,6 +72,27 @@ TEST_F(AppendFileCacheTest, KeepsAtMostItsCapacityOpenAndLosesNothing) {
         EXPECT_EQ(ReadFileBytes(m_Folder / name(player)), "0\r\n1\r\n2\r\n3\r\n");
     files.CloseAll();
     EXPECT_EQ(files.OpenCount(), 0u);
+}
+
+TEST_F(AppendFileCacheTest, HeldFilesGiveWayWhenTheProcessRunsOutOfDescriptors) {
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    int highest = ::open("/dev/null", O_RDONLY);  // the lowest free descriptor shows how many are taken
+    ASSERT_GE(highest, 0);
+    ::close(highest);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(highest) + 4;  // room for four more
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    {
+        platform::AppendFileCache files(100);
+        for (char player = 'A'; player <= 'J'; ++player) {
+            std::string name(1, player);
+            EXPECT_EQ(files.Append(PathOf(name), "x\r\n", 3).error, 0) << name;
+        }
+        EXPECT_LE(files.OpenCount(), 4u);
+    }
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(ReadFileBytes(m_Folder / "J"), "x\r\n");
 }
 
 }  // namespace
