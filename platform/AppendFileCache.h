@@ -18,10 +18,10 @@ struct AppendResult {
 
 /// Appends bytes at the end of files, creating them if missing; the files stay readable by others
 /// meanwhile, and the bytes go out with as few writes as the system allows, so readers see whole lines
-/// as long as the caller hands whole lines. The descriptors are kept open, so that a writer that appends to the same
-/// few hundred files again and again pays no path lookup, open and close each time. At most `capacity`
-/// files stay open; the one unused for longest is closed first. A file removed since it was opened (by
-/// itself or with its folder) is opened again by its path, so appended bytes never go to a file that
+/// as long as the caller hands whole lines. The descriptors are kept open, so that a writer that appends to
+/// the same few hundred files again and again pays no path lookup, open and close each time. At most
+/// `capacity` files stay open; the one unused for longest is closed first. A file removed since it was opened
+/// (by itself or with its folder) is opened again by its path, so appended bytes never go to a file that
 /// nobody can find any more. A failed append closes that file; the next one opens it anew. When the
 /// process runs out of descriptors, the files held give way (least recently used first) before an open
 /// fails, so holding them never starves the rest of the program for long.

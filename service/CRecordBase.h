@@ -115,7 +115,7 @@ class CRecordBase {
 
     const bool m_bLastVisit;
     const std::string_view m_sKeyword;  // empty: every body
-    std::string m_sRootFolder;  // home + subfolder, trailing "/"; empty if the home cannot be found
+    std::string m_sRootFolder;          // home + subfolder, trailing "/"; empty if the home cannot be found
     int m_nMessageMax = 1;
     std::string m_sCurrentFolder;  // day folder of the latest message
     std::deque<PlayerQueue> m_PlayerQueues;

@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -16,17 +15,10 @@ namespace {
 
 class FilesTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        m_Folder = test_support::FreshTestFolder("platform-files");
-            }
+    void SetUp() override { m_Folder = test_support::FreshTestFolder("platform-files"); }
     void TearDown() override { fs::remove_all(m_Folder); }
     std::string PathOf(const char* name) const { return (m_Folder / name).string(); }
-    std::string ReadFile(const char* name) const {
-        std::ifstream in(m_Folder / name, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string ReadFile(const char* name) const { return test_support::ReadFileBytes(m_Folder / name); }
 
     fs::path m_Folder;
 };

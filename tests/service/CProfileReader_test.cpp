@@ -19,21 +19,14 @@ namespace {
 
 class ProfileReaderTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        m_Folder = test_support::FreshTestFolder("profile-reader");
-            }
+    void SetUp() override { m_Folder = test_support::FreshTestFolder("profile-reader"); }
     void TearDown() override { fs::remove_all(m_Folder); }
 
     std::string PathOf(const char* name) const { return (m_Folder / name).string(); }
     void WriteFile(const char* name, const std::string& text) const {
         std::ofstream(m_Folder / name, std::ios::binary) << text;
     }
-    std::string ReadFile(const char* name) const {
-        std::ifstream in(m_Folder / name, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string ReadFile(const char* name) const { return test_support::ReadFileBytes(m_Folder / name); }
 
     fs::path m_Folder;
 };

@@ -250,7 +250,8 @@ TEST_F(RecordWritersTest, SummarySavedAtAWriteOutMatchesTheLinesWritten) {
     modules.Write(kJan5At10, "P1", "BILLING: a.mpg;10");
     modules.Write(kJan5At10, "P2", "BILLING: a.mpg;20");
     modules.Write(kJan5At10, "P1", "BILLING: a.mpg;40");
-    const std::string written = "[COUNT]\r\na.mpg=2\r\n[SUMMARY]\r\na.mpg=30\r\n[P1]\r\na.mpg=10\r\n[P2]\r\na.mpg=20\r\n";
+    const std::string written =
+        "[COUNT]\r\na.mpg=2\r\n[SUMMARY]\r\na.mpg=30\r\n[P1]\r\na.mpg=10\r\n[P2]\r\na.mpg=20\r\n";
     EXPECT_EQ(ReadOnceSaved(Billing(kJan5, "SUMMARY.TXT"), written), written);
     std::this_thread::sleep_for(5 * CBackgroundSaver::kCoalesce);
     EXPECT_EQ(Read(Billing(kJan5, "SUMMARY.TXT")), written);
