@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <cstring>
+
 #include "platform/Files.h"
 #include "service/base/VX_DebugManager.h"
 
@@ -52,17 +54,23 @@ std::string Format(const Sections& sections) {
         for (std::size_t i = 0; i < section.keys.size(); ++i)
             size += section.keys[i].size() + section.values[i].size() + 3;
     }
-    std::string text;
-    text.reserve(size);
+    // Written through a pointer into a string sized once: a summary of many thousand keys is formatted
+    // at every write-out.
+    std::string text(size, '\0');
+    char* out = text.data();
+    auto put = [&out](std::string_view part) {
+        std::memcpy(out, part.data(), part.size());
+        out += part.size();
+    };
     for (const auto& section : sections) {
-        text += '[';
-        text += section.name;
-        text += "]\r\n";
+        *out++ = '[';
+        put(section.name);
+        put("]\r\n");
         for (std::size_t i = 0; i < section.keys.size(); ++i) {
-            text += section.keys[i];
-            text += '=';
-            text += section.values[i];
-            text += "\r\n";
+            put(section.keys[i]);
+            *out++ = '=';
+            put(section.values[i]);
+            put("\r\n");
         }
     }
     return text;
