@@ -9,7 +9,7 @@ namespace VexNamespace {
 /// duration in seconds) below <home>/billing/<day>/: one <player>.txt per player, lines as the log
 /// writer's, and SUMMARY.TXT with the sections "COUNT" (plays per content), "SUMMARY" (durations per
 /// content) and one per player (durations per content). Sums are 64-bit decimal. The summary is read
-/// back when first used on a day and saved on every Flush(true). Threads as CRecordBase.
+/// back when first used on a day and saved after every write-out. Threads as CRecordBase.
 class CBillRBase : public CRecordBase {
   public:
     CBillRBase();

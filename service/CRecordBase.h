@@ -44,7 +44,8 @@ class CRecordBase {
     static constexpr std::size_t kPlayerFilesOpenMax = 256;
 
     CRecordBase();
-    /// Discards the buffered lines and unsaved summaries (LAST_VISIT.TXT is brought up to date).
+    /// Discards the buffered lines and the summary changes made after the last write-out (the summaries
+    /// of that write-out and LAST_VISIT.TXT are brought up to date).
     virtual ~CRecordBase();
     CRecordBase(const CRecordBase&) = delete;
     CRecordBase& operator=(const CRecordBase&) = delete;
