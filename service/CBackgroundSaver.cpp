@@ -37,10 +37,7 @@ void CBackgroundSaver::Request(CProfileReader* cache, CProfileReader::Snapshot s
 
 void CBackgroundSaver::Queue(CProfileReader* cache, std::optional<CProfileReader::Snapshot> snapshot) {
     if (!m_Thread.joinable()) {
-        if (snapshot)
-            cache->SaveSnapshot(*snapshot);
-        else
-            cache->Save();
+        Carry({cache, std::move(snapshot)});
         return;
     }
     {
@@ -58,6 +55,13 @@ void CBackgroundSaver::Queue(CProfileReader* cache, std::optional<CProfileReader
     m_Wake.notify_one();
 }
 
+void CBackgroundSaver::Carry(const Pending& pending) {
+    if (pending.snapshot)
+        pending.cache->SaveSnapshot(*pending.snapshot);
+    else
+        pending.cache->Save();
+}
+
 void CBackgroundSaver::Run() {
     platform::NameThisThread("saver");
     std::vector<Pending> saving;
@@ -69,12 +73,8 @@ void CBackgroundSaver::Run() {
         m_Wake.wait_for(lock, kCoalesce, [this] { return m_bStop; });
         saving.swap(m_Pending);
         lock.unlock();
-        for (const Pending& pending : saving) {
-            if (pending.snapshot)
-                pending.cache->SaveSnapshot(*pending.snapshot);
-            else
-                pending.cache->Save();
-        }
+        for (const Pending& pending : saving)
+            Carry(pending);
         saving.clear();
         lock.lock();
     }

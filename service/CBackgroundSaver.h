@@ -42,6 +42,7 @@ class CBackgroundSaver {
     };
 
     void Queue(CProfileReader* cache, std::optional<CProfileReader::Snapshot> snapshot);
+    static void Carry(const Pending& pending);
     void Run();
 
     std::mutex m_Lock;  // guards the two fields below

@@ -199,10 +199,7 @@ int CRecordBase::Record(const std::tm& tm, const char* player, const char* peerA
         // The caches as they stand after this write-out are written by the saver: the messages behind
         // do not wait for the file system. Flush(true) still saves before it returns.
         WriteOut();
-        for (CProfileReader* cache : {&m_CacheA, &m_CacheB}) {
-            if (CProfileReader::Snapshot snapshot = cache->TakeSnapshot(); !snapshot.fileName.empty())
-                m_pSaver->Request(cache, std::move(snapshot));
-        }
+        SaveCaches(true);
     }
     return 0;
 }
@@ -210,12 +207,17 @@ int CRecordBase::Record(const std::tm& tm, const char* player, const char* peerA
 void CRecordBase::Flush(bool save) {
     std::lock_guard lock(m_Lock);
     WriteOut();
-    if (!save)
-        return;
-    if (!m_CacheA.GetFileName().empty())
-        m_CacheA.Save();
-    if (!m_CacheB.GetFileName().empty())
-        m_CacheB.Save();
+    if (save)
+        SaveCaches(false);
+}
+
+void CRecordBase::SaveCaches(bool inBackground) {
+    for (CProfileReader* cache : {&m_CacheA, &m_CacheB}) {
+        if (!inBackground)
+            cache->Save();  // nothing to do for a cache without a file or without changes
+        else if (CProfileReader::Snapshot snapshot = cache->TakeSnapshot(); !snapshot.fileName.empty())
+            m_pSaver->Request(cache, std::move(snapshot));
+    }
 }
 
 void CRecordBase::WriteOut() {

@@ -90,6 +90,8 @@ class CRecordBase {
     /// Under m_Lock: the cache holding `path` (A or B), else an empty one opened on it, else A re-opened
     /// on it (saving its old file) with B closed.
     CProfileReader& ChooseCache(const std::string& path);
+    /// Under m_Lock: saves both caches as they stand now, at once or by the background saver.
+    void SaveCaches(bool inBackground);
     /// Under m_Lock, after Accepts: buffers the line, keeps LAST_VISIT.TXT, writes out when due.
     int Record(const std::tm& tm, const char* player, const char* peerAddress, const char* body);
 
