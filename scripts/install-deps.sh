@@ -3,7 +3,11 @@
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev googletest zlib1g-dev
-          python3 unzip iproute2 procps)
+          python3 unzip iproute2 procps
+          # reporting programs: Qt for drawing and the desktop, the fonts the documents name, TLS for SMTP
+          qt6-base-dev qt6-qpa-plugins fonts-dejavu-core fonts-liberation libssl-dev
+          # tests and benchmarks: a real SMTP server, archive readers, PDF readers, a display for screenshots
+          python3-aiosmtpd p7zip-full zip mawk poppler-utils xvfb xauth openssl)
 
 missing=()
 for p in "${packages[@]}"; do
