@@ -42,9 +42,8 @@ class CSMTPConnection {
     /// for the process (the TLS layer writes with plain write calls).
     bool Open(const SmtpServer& server, const SmtpSettings& settings);
 
-    /// Sends the message: MAIL FROM, one RCPT TO per To, Cc and Bcc address (250 or 251 accepts it; a
-    /// refused recipient is traced and the others still get the mail, as long as one is accepted),
-    /// DATA, the dot-stuffed content, ".". Fails before MAIL FROM when the server's SIZE is smaller than
+    /// Sends the message: MAIL FROM, one RCPT TO per To, Cc and Bcc address (250 or 251 accepts it,
+    /// any other reply fails the sending), DATA, the dot-stuffed content, ".". Fails before MAIL FROM when the server's SIZE is smaller than
     /// the message. False at once when not connected. After a failure inside DATA the connection is
     /// closed without QUIT; after other failures it stays open for Close.
     bool Send(const CSMTPMessage& message);
@@ -71,6 +70,7 @@ class CSMTPConnection {
     const std::string& LastReply() const { return m_lastReply; }
 
   private:
+    bool OpenDialogue(const SmtpServer& server, const SmtpSettings& settings);
     bool Fail(SmtpFailure failure);
     bool SendCommand(const std::string& command, const char* traceAs = nullptr);
     bool ReadReply(int& code);
@@ -87,6 +87,7 @@ class CSMTPConnection {
     std::string m_ehloReply;
     bool m_connected = false;
     bool m_authFailed = false;
+    bool m_credentialsInClear = false;
     int m_failedOpens = 0;
     int m_replyTimeoutMs = 60000;
     int m_connectTimeoutMs = 20000;
