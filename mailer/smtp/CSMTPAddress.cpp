@@ -18,6 +18,7 @@ std::string CSMTPAddress::DisplayForm() const {
 std::string CSMTPAddress::Problem() const {
     if (address.empty()) return "empty address";
     if (HasControl(name) || HasControl(address)) return "control character";
-    if (address.find_first_of(" <>") != std::string::npos) return "blank, \"<\" or \">\" in the address";
+    // Quotes, parentheses, backslashes and list separators would change what the header means.
+    if (address.find_first_of(" \t<>\"()\\,;") != std::string::npos) return "blank or special in the address";
     return {};
 }

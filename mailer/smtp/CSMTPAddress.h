@@ -13,6 +13,7 @@ struct CSMTPAddress {
     std::string DisplayForm() const;
 
     /// Why the mailbox cannot go into a header or a command: control characters in the name or the
-    /// address, blanks, "<" or ">" in the address, an empty address. Empty when it can.
+    /// address; blanks, "<", ">", double quotes, parentheses, "\\", "," or ";" in the address; an empty
+    /// address. Empty when it can.
     std::string Problem() const;
 };
