@@ -27,7 +27,7 @@ class Keeper:
         with open(base + ".json", "w") as f:
             json.dump({"from": envelope.mail_from, "to": envelope.rcpt_tos,
                        "tls": session.ssl is not None,
-                       "login": session.login_data.decode() if session.login_data else None}, f)
+                       "login": session.auth_data.decode() if session.auth_data else None}, f)
         return "250 OK"
 
 
