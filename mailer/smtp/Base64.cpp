@@ -16,7 +16,8 @@ std::string Base64Encode(std::string_view bytes) {
         for (std::size_t at = 0; at < bytes.size(); at += kLineBytes * 1024) {
             std::size_t n = std::min(bytes.size() - at, kLineBytes * 1024);
             out += EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data() + out),
-                                   reinterpret_cast<const unsigned char*>(bytes.data() + at), static_cast<int>(n));
+                                   reinterpret_cast<const unsigned char*>(bytes.data() + at),
+                                   static_cast<int>(n));
         }
         encoded.resize(out);
     }
@@ -29,9 +30,11 @@ std::string Base64EncodeLines(std::string_view bytes) {
     unsigned char line[80];
     for (std::size_t at = 0; at < bytes.size(); at += kLineBytes) {
         std::size_t n = std::min(bytes.size() - at, kLineBytes);
-        int length = EVP_EncodeBlock(line, reinterpret_cast<const unsigned char*>(bytes.data() + at), static_cast<int>(n));
+        int length = EVP_EncodeBlock(line, reinterpret_cast<const unsigned char*>(bytes.data() + at),
+                                     static_cast<int>(n));
         lines.append(reinterpret_cast<const char*>(line), static_cast<std::size_t>(length));
-        if (n == kLineBytes) lines += "\r\n";
+        if (n == kLineBytes)
+            lines += "\r\n";
     }
     // The closing CR LF: after a full last line it leaves an empty line, as receivers have always seen.
     lines += "\r\n";

@@ -3,10 +3,12 @@
 #include "mailer/smtp/MimeText.h"
 
 std::string CSMTPAddress::DisplayForm() const {
-    if (name.empty()) return address;
+    if (name.empty())
+        return address;
     std::string phrase;
     if (!IsPlainAscii(name)) {
-        for (const std::string& word : EncodedWords(name)) phrase += (phrase.empty() ? "" : " ") + word;
+        for (const std::string& word : EncodedWords(name))
+            phrase += (phrase.empty() ? "" : " ") + word;
     } else if (name.find_first_of("()<>[]:;@\\,.\"") != std::string::npos) {
         phrase = QuotedString(name);
     } else {
@@ -16,9 +18,12 @@ std::string CSMTPAddress::DisplayForm() const {
 }
 
 std::string CSMTPAddress::Problem() const {
-    if (address.empty()) return "empty address";
-    if (HasControl(name) || HasControl(address)) return "control character";
+    if (address.empty())
+        return "empty address";
+    if (HasControl(name) || HasControl(address))
+        return "control character";
     // Quotes, parentheses, backslashes and list separators would change what the header means.
-    if (address.find_first_of(" \t<>\"()\\,;") != std::string::npos) return "blank or special in the address";
+    if (address.find_first_of(" \t<>\"()\\,;") != std::string::npos)
+        return "blank or special in the address";
     return {};
 }

@@ -20,7 +20,8 @@ constexpr std::size_t kReceiveChunk = 4096;
 std::string Printable(std::string_view text) {
     std::string safe(text);
     for (char& c : safe) {
-        if (c != '\n' && (c < 0x20 || c > 0x7E)) c = '?';
+        if (c != '\n' && (c < 0x20 || c > 0x7E))
+            c = '?';
     }
     return safe;
 }
@@ -41,7 +42,8 @@ std::string DotStuffed(const std::string& content) {
     stuffed.reserve(content.size() + content.size() / 64);
     bool lineStart = true;
     for (char c : content) {
-        if (lineStart && c == '.') stuffed += '.';
+        if (lineStart && c == '.')
+            stuffed += '.';
         stuffed += c;
         lineStart = c == '\n';
     }
@@ -49,12 +51,14 @@ std::string DotStuffed(const std::string& content) {
 }
 
 /// The first word of each extension line of an EHLO reply, and what follows it.
-bool FindExtension(const std::string& ehloReply, std::string_view keyword, std::string* parameters = nullptr) {
+bool FindExtension(const std::string& ehloReply, std::string_view keyword,
+                   std::string* parameters = nullptr) {
     std::size_t at = 0;
     bool firstLine = true;
     while (at < ehloReply.size()) {
         std::size_t end = ehloReply.find('\n', at);
-        if (end == std::string::npos) end = ehloReply.size();
+        if (end == std::string::npos)
+            end = ehloReply.size();
         std::string_view line(ehloReply.data() + at, end - at);
         at = end + 1;
         if (firstLine) {  // the greeting line carries the server's name, not an extension
@@ -64,7 +68,8 @@ bool FindExtension(const std::string& ehloReply, std::string_view keyword, std::
         line.remove_prefix(std::min<std::size_t>(4, line.size()));
         std::size_t blank = line.find(' ');
         if (platform::EqualsNoCase(line.substr(0, blank), keyword)) {
-            if (parameters) *parameters = blank == std::string_view::npos ? "" : std::string(line.substr(blank + 1));
+            if (parameters)
+                *parameters = blank == std::string_view::npos ? "" : std::string(line.substr(blank + 1));
             return true;
         }
     }
@@ -75,8 +80,10 @@ bool HasWord(const std::string& words, std::string_view word) {
     std::size_t at = 0;
     while (at <= words.size()) {
         std::size_t end = words.find(' ', at);
-        if (end == std::string::npos) end = words.size();
-        if (platform::EqualsNoCase(std::string_view(words).substr(at, end - at), word)) return true;
+        if (end == std::string::npos)
+            end = words.size();
+        if (platform::EqualsNoCase(std::string_view(words).substr(at, end - at), word))
+            return true;
         at = end + 1;
     }
     return false;
@@ -95,10 +102,13 @@ void IgnoreSigpipe() {
 
 CSMTPConnection::CSMTPConnection(SmtpTrace trace) : m_trace(std::move(trace)) {}
 
-CSMTPConnection::~CSMTPConnection() { Close(); }
+CSMTPConnection::~CSMTPConnection() {
+    Close();
+}
 
 void CSMTPConnection::Trace(const std::string& line, SmtpTraceTarget target) const {
-    if (m_trace) m_trace(line, target);
+    if (m_trace)
+        m_trace(line, target);
 }
 
 void CSMTPConnection::Drop() {
@@ -114,22 +124,26 @@ bool CSMTPConnection::Fail(SmtpFailure failure) {
 }
 
 bool CSMTPConnection::SendCommand(const std::string& command, const char* traceAs) {
-    if (!m_connected) return false;
+    if (!m_connected)
+        return false;
     Trace(traceAs ? std::string(traceAs) : Printable(command.substr(0, command.size() - 2)));
     std::string detail;
-    if (m_transport->SendAll(command, m_replyTimeoutMs, detail)) return true;
+    if (m_transport->SendAll(command, m_replyTimeoutMs, detail))
+        return true;
     Trace("Fail to send to the SMTP server: " + detail);
     Drop();
     return false;
 }
 
 bool CSMTPConnection::ReadReply(int& code) {
-    if (!m_connected) return false;
+    if (!m_connected)
+        return false;
     long long start = MonotonicMs();
     std::string text;
     for (;;) {
         ReplyScan scan = ScanReply(m_pending, code, text);
-        if (scan == ReplyScan::Complete) break;
+        if (scan == ReplyScan::Complete)
+            break;
         if (scan == ReplyScan::Malformed) {
             Trace("Malformed SMTP reply: " + Printable(m_pending.substr(0, 200)));
             Drop();
@@ -170,9 +184,12 @@ bool CSMTPConnection::AwaitReply(int expectedCode) {
 
 bool CSMTPConnection::Greet(const std::string& keyword) {
     std::string host = platform::HostName();
-    if (host.empty() || host.find_first_of(" \r\n") != std::string::npos) host = "localhost";
-    if (!SendCommand(keyword + " " + host + "\r\n", keyword.c_str()) || !AwaitReply(250)) return false;
-    if (keyword == "EHLO") m_ehloReply = m_lastReply;
+    if (host.empty() || host.find_first_of(" \r\n") != std::string::npos)
+        host = "localhost";
+    if (!SendCommand(keyword + " " + host + "\r\n", keyword.c_str()) || !AwaitReply(250))
+        return false;
+    if (keyword == "EHLO")
+        m_ehloReply = m_lastReply;
     return true;
 }
 
@@ -181,7 +198,8 @@ bool CSMTPConnection::StartTls(const SmtpServer& server, const SmtpSettings& set
         Trace("The SMTP server does not offer STARTTLS");
         return false;
     }
-    if (!SendCommand("STARTTLS\r\n") || !AwaitReply(220)) return false;
+    if (!SendCommand("STARTTLS\r\n") || !AwaitReply(220))
+        return false;
     if (!m_pending.empty()) {
         // Whatever came with the 220 was sent before the protection began: it must not be read as
         // a reply inside TLS.
@@ -215,13 +233,14 @@ bool CSMTPConnection::Authenticate(const SmtpSettings& settings) {
     if (!ok) {
         Trace(std::string(plain ? "password" : "username") + " Failure");
     } else if (plain) {
-        ok = SendCredential(Base64Encode(std::string(1, '\0') + settings.user + '\0' + settings.password), 235,
-                            "password");
+        ok = SendCredential(Base64Encode(std::string(1, '\0') + settings.user + '\0' + settings.password),
+                            235, "password");
     } else {
         ok = SendCredential(Base64Encode(settings.user), 334, "username") &&
              SendCredential(Base64Encode(settings.password), 235, "password");
     }
-    if (m_credentialsInClear) Trace("Warning: the password went to the SMTP server in plain text, without TLS");
+    if (m_credentialsInClear)
+        Trace("Warning: the password went to the SMTP server in plain text, without TLS");
     return ok;
 }
 
@@ -267,8 +286,9 @@ bool CSMTPConnection::OpenDialogue(const SmtpServer& server, const SmtpSettings&
         Close();
         return Fail(SmtpFailure::Connect);
     }
-    bool startTls = settings.tls == SmtpTlsMode::StartTls ||
-                    (settings.tls == SmtpTlsMode::Auto && credentials && FindExtension(m_ehloReply, "STARTTLS"));
+    bool startTls =
+        settings.tls == SmtpTlsMode::StartTls ||
+        (settings.tls == SmtpTlsMode::Auto && credentials && FindExtension(m_ehloReply, "STARTTLS"));
     if (startTls) {
         if (!StartTls(server, settings)) {
             Close();
@@ -283,7 +303,8 @@ bool CSMTPConnection::OpenDialogue(const SmtpServer& server, const SmtpSettings&
     if (credentials && !Authenticate(settings)) {
         m_authFailed = true;
         m_lastFailure = SmtpFailure::Authentication;
-        if (!m_connected) return false;
+        if (!m_connected)
+            return false;
     }
     return true;
 }
@@ -291,7 +312,8 @@ bool CSMTPConnection::OpenDialogue(const SmtpServer& server, const SmtpSettings&
 bool CSMTPConnection::Send(const CSMTPMessage& message) {
     if (!m_connected) {
         Trace("Not connected to the SMTP server");
-        if (m_lastFailure == SmtpFailure::None) m_lastFailure = SmtpFailure::Connect;
+        if (m_lastFailure == SmtpFailure::None)
+            m_lastFailure = SmtpFailure::Connect;
         return false;
     }
     std::string problem = message.m_From.Problem();
@@ -328,7 +350,8 @@ bool CSMTPConnection::Send(const CSMTPMessage& message) {
             }
         }
     }
-    if (!SendCommand("DATA\r\n") || !AwaitReply(354)) return Fail(SmtpFailure::Refused);
+    if (!SendCommand("DATA\r\n") || !AwaitReply(354))
+        return Fail(SmtpFailure::Refused);
     std::string detail;
     if (!m_transport->SendAll(content, m_replyTimeoutMs, detail)) {
         // The server is still reading the message: a QUIT now would only become part of it.
@@ -336,7 +359,8 @@ bool CSMTPConnection::Send(const CSMTPMessage& message) {
         Drop();
         return Fail(SmtpFailure::Refused);
     }
-    if (!AwaitReply(250)) return Fail(SmtpFailure::Refused);
+    if (!AwaitReply(250))
+        return Fail(SmtpFailure::Refused);
     return true;
 }
 

@@ -43,9 +43,9 @@ class CSMTPConnection {
     bool Open(const SmtpServer& server, const SmtpSettings& settings);
 
     /// Sends the message: MAIL FROM, one RCPT TO per To, Cc and Bcc address (250 or 251 accepts it,
-    /// any other reply fails the sending), DATA, the dot-stuffed content, ".". Fails before MAIL FROM when the server's SIZE is smaller than
-    /// the message. False at once when not connected. After a failure inside DATA the connection is
-    /// closed without QUIT; after other failures it stays open for Close.
+    /// any other reply fails the sending), DATA, the dot-stuffed content, ".". Fails before MAIL FROM when
+    /// the server's SIZE is smaller than the message. False at once when not connected. After a failure
+    /// inside DATA the connection is closed without QUIT; after other failures it stays open for Close.
     bool Send(const CSMTPMessage& message);
 
     /// While connected: QUIT and await 221. Closes the socket in every case. False when QUIT failed.

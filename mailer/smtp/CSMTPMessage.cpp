@@ -15,7 +15,8 @@ constexpr std::size_t kFoldColumn = 76;
 
 std::string Trimmed(std::string_view text) {
     std::size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
+    if (first == std::string_view::npos)
+        return {};
     std::size_t last = text.find_last_not_of(" \t\r\n");
     return std::string(text.substr(first, last - first + 1));
 }
@@ -51,12 +52,14 @@ std::string ZoneText(const std::tm& local) {
 std::string MessageIdDomain(const std::string& sender) {
     std::size_t at = sender.rfind('@');
     std::string domain = at == std::string::npos ? "" : sender.substr(at + 1);
-    if (domain.empty() || domain.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-") !=
-                              std::string::npos) {
+    if (domain.empty() ||
+        domain.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-") !=
+            std::string::npos) {
         domain = platform::HostName();
     }
-    return domain.empty() || HasControl(domain) || domain.find_first_of(" <>@") != std::string::npos ? "localhost"
-                                                                                                     : domain;
+    return domain.empty() || HasControl(domain) || domain.find_first_of(" <>@") != std::string::npos
+               ? "localhost"
+               : domain;
 }
 
 std::string MessageId(std::int64_t when, const std::string& sender) {
@@ -75,19 +78,22 @@ std::string MessageId(std::int64_t when, const std::string& sender) {
 /// The value of a file-name parameter: quoted ASCII as it stands, else an encoded word in quotes
 /// (readers that predate parameter encoding show it too).
 std::string NameParameter(const std::string& name) {
-    if (IsPlainAscii(name)) return QuotedString(name);
+    if (IsPlainAscii(name))
+        return QuotedString(name);
     std::string words;
-    for (const std::string& word : EncodedWords(name)) words += word;
+    for (const std::string& word : EncodedWords(name))
+        words += word;
     return QuotedString(words);
 }
 
 /// "filename=..." for ASCII names, else the RFC 2231 form "filename*=utf-8''%XX...".
 std::string FileNameParameter(const std::string& name) {
-    if (IsPlainAscii(name)) return "filename=" + QuotedString(name);
+    if (IsPlainAscii(name))
+        return "filename=" + QuotedString(name);
     std::string value = "filename*=utf-8''";
     for (unsigned char c : name) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
-            c == '_') {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+            c == '-' || c == '_') {
             value += static_cast<char>(c);
         } else {
             char hex[4];
@@ -100,7 +106,8 @@ std::string FileNameParameter(const std::string& name) {
 
 std::string WithoutControls(std::string text) {
     for (char& c : text) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '_';
     }
     return text;
 }
@@ -147,24 +154,28 @@ bool CSMTPMessage::AddAddressList(std::string_view text, int kind) {
             address.name = Trimmed(piece.substr(0, open));
             address.address = Trimmed(piece.substr(open + 1, close - open - 1));
         }
-        if (address.address.empty()) continue;
+        if (address.address.empty())
+            continue;
         all = AddAddress(address, kind) && all;
     }
     return all;
 }
 
 void CSMTPMessage::AddFile(const CSMTPAttachment* attachment) {
-    if (attachment) m_attachments.push_back(attachment);
+    if (attachment)
+        m_attachments.push_back(attachment);
 }
 
 std::string CSMTPMessage::BuildHeader(std::int64_t when) const {
     std::tm local = platform::LocalTime(when);
     std::string header = "From: " + m_From.DisplayForm() + "\r\n";
     header += m_lists[TO].empty() ? "To: undisclosed-recipients:;\r\n" : AddressField("To", m_lists[TO]);
-    if (!m_lists[CC].empty()) header += AddressField("Cc", m_lists[CC]);
+    if (!m_lists[CC].empty())
+        header += AddressField("Cc", m_lists[CC]);
     header += "Subject: ";
     std::vector<std::string> words = EncodedWords(m_sSubject);
-    for (std::size_t i = 0; i < words.size(); ++i) header += (i > 0 ? "\r\n " : "") + words[i];
+    for (std::size_t i = 0; i < words.size(); ++i)
+        header += (i > 0 ? "\r\n " : "") + words[i];
     header += "\r\nDate: " + platform::FormatTime("%a, %d %b %Y %H:%M:%S ", local) + ZoneText(local) + "\r\n";
     header += "X-Mailer: " + WithoutControls(m_sXMailer) + "\r\n";
     if (!m_ReplyTo.address.empty() && m_ReplyTo.Problem().empty()) {
@@ -187,11 +198,13 @@ std::string CSMTPMessage::BuildContent(std::int64_t when) const {
     content += m_sBody;
     for (const CSMTPAttachment* attachment : m_attachments) {
         std::string name = WithoutControls(attachment->FileName());
-        content += "\r\n\r\n--#BOUNDARY#\r\nContent-Type: application/octet-stream; name=" + NameParameter(name) +
-                   "\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment; " +
-                   FileNameParameter(name) + "\r\n\r\n";
+        content +=
+            "\r\n\r\n--#BOUNDARY#\r\nContent-Type: application/octet-stream; name=" + NameParameter(name) +
+            "\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment; " +
+            FileNameParameter(name) + "\r\n\r\n";
         content += attachment->Encoded();
     }
-    if (!m_attachments.empty()) content += "\r\n--#BOUNDARY#--";
+    if (!m_attachments.empty())
+        content += "\r\n--#BOUNDARY#--";
     return content;
 }

@@ -2,7 +2,9 @@
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
@@ -22,9 +24,11 @@ ReplyScan ScanReply(std::string& received, int& code, std::string& text) {
             return ReplyScan::Malformed;
         }
         int lineCode = (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
-        if (first >= 0 && lineCode != first) return ReplyScan::Malformed;
+        if (first >= 0 && lineCode != first)
+            return ReplyScan::Malformed;
         first = lineCode;
-        if (!lines.empty()) lines += '\n';
+        if (!lines.empty())
+            lines += '\n';
         lines.append(line);
         at = end + 1;
         if (line.size() == 3 || line[3] == ' ') {

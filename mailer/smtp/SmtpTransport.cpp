@@ -31,8 +31,10 @@ std::string OpenSslErrors() {
 
 /// Connects one socket to one address; the socket stays open only on success.
 int ConnectOne(const addrinfo& address, int timeoutMs, int& socketOut) {
-    int fd = ::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address.ai_protocol);
-    if (fd < 0) return errno;
+    int fd =
+        ::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address.ai_protocol);
+    if (fd < 0)
+        return errno;
     int error = 0;
     if (::connect(fd, address.ai_addr, address.ai_addrlen) != 0) {
         error = errno;
@@ -100,13 +102,15 @@ bool SmtpTransport::WaitFor(short events, int timeoutMs) const {
 SmtpTransport::Wait SmtpTransport::SslWait(int result, int timeoutMs, std::string& detail) {
     int reason = SSL_get_error(m_ssl, result);
     if (reason == SSL_ERROR_WANT_READ || reason == SSL_ERROR_WANT_WRITE) {
-        if (WaitFor(reason == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, timeoutMs)) return Wait::Ready;
+        if (WaitFor(reason == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, timeoutMs))
+            return Wait::Ready;
         detail = "timed out";
         return Wait::TimedOut;
     }
     m_tlsBroken = true;
     detail = OpenSslErrors();
-    if (detail.empty()) detail = reason == SSL_ERROR_SYSCALL && errno != 0 ? std::strerror(errno) : "connection closed";
+    if (detail.empty())
+        detail = reason == SSL_ERROR_SYSCALL && errno != 0 ? std::strerror(errno) : "connection closed";
     return Wait::Failed;
 }
 
@@ -122,8 +126,8 @@ bool SmtpTransport::StartTls(const std::string& host, const std::string& caFile,
     bool anchors = caFile.empty() ? SSL_CTX_set_default_verify_paths(m_context) == 1
                                   : SSL_CTX_load_verify_locations(m_context, caFile.c_str(), nullptr) == 1;
     if (!anchors) {
-        detail = "cannot load the trust anchors" + (caFile.empty() ? std::string() : " from \"" + caFile + "\"") +
-                 ": " + OpenSslErrors();
+        detail = "cannot load the trust anchors" +
+                 (caFile.empty() ? std::string() : " from \"" + caFile + "\"") + ": " + OpenSslErrors();
         return false;
     }
     m_ssl = SSL_new(m_context);
@@ -145,13 +149,14 @@ bool SmtpTransport::StartTls(const std::string& host, const std::string& caFile,
     }
     for (;;) {
         int result = SSL_connect(m_ssl);
-        if (result == 1) return true;
+        if (result == 1)
+            return true;
         std::string reason;
         if (SslWait(result, timeoutMs, reason) != Wait::Ready) {
             long verify = SSL_get_verify_result(m_ssl);
-            detail = verify != X509_V_OK ? std::string("certificate not accepted: ") +
-                                               X509_verify_cert_error_string(verify)
-                                         : "handshake failed: " + reason;
+            detail = verify != X509_V_OK
+                         ? std::string("certificate not accepted: ") + X509_verify_cert_error_string(verify)
+                         : "handshake failed: " + reason;
             return false;
         }
     }
@@ -161,7 +166,8 @@ bool SmtpTransport::SendAll(std::string_view data, int timeoutMs, std::string& d
     while (!data.empty()) {
         if (m_ssl) {
             ERR_clear_error();
-            int sent = SSL_write(m_ssl, data.data(), static_cast<int>(std::min<std::size_t>(data.size(), 1 << 20)));
+            int sent =
+                SSL_write(m_ssl, data.data(), static_cast<int>(std::min<std::size_t>(data.size(), 1 << 20)));
             if (sent > 0) {
                 data.remove_prefix(static_cast<std::size_t>(sent));
             } else if (SslWait(sent, timeoutMs, detail) != Wait::Ready) {
@@ -234,7 +240,8 @@ SmtpTransport::ReceiveResult SmtpTransport::Receive(std::string& buffer, std::si
 
 void SmtpTransport::Close() {
     if (m_ssl) {
-        if (!m_tlsBroken && SSL_is_init_finished(m_ssl)) SSL_shutdown(m_ssl);  // not waiting for the peer's
+        if (!m_tlsBroken && SSL_is_init_finished(m_ssl))
+            SSL_shutdown(m_ssl);  // not waiting for the peer's
         SSL_free(m_ssl);
         m_ssl = nullptr;
     }

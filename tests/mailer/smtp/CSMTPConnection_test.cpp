@@ -34,8 +34,8 @@ class SmtpConnectionTest : public ::testing::Test {
     void TearDown() override { fs::remove_all(m_folder); }
 
     std::vector<std::string> TlsServer(const char* mode, const fs::path& cert, const fs::path& key) const {
-        return {"--mode", mode, "--cert", cert.string(), "--key", key.string(), "--user",
-                std::string("ann:") + kPassword};
+        return {"--mode", mode,         "--cert", cert.string(),
+                "--key",  key.string(), "--user", std::string("ann:") + kPassword};
     }
     SmtpSettings Settings(SmtpTlsMode tls, bool credentials) const {
         SmtpSettings settings;
@@ -52,7 +52,8 @@ class SmtpConnectionTest : public ::testing::Test {
     void FillMessage(CSMTPMessage& message, CSMTPAttachment& attachment, std::size_t size) {
         fs::path file = m_folder / "report.zip";
         std::string bytes;
-        for (std::size_t i = 0; i < size; ++i) bytes += static_cast<char>(i * 31 % 251);
+        for (std::size_t i = 0; i < size; ++i)
+            bytes += static_cast<char>(i * 31 % 251);
         std::ofstream(file, std::ios::binary) << bytes;
         ASSERT_TRUE(attachment.LoadFile(file.string()));
         message.m_From = {"", "quillpost@example.org"};
@@ -64,8 +65,8 @@ class SmtpConnectionTest : public ::testing::Test {
     /// Neither the password nor any Base64 form of it reached the trace.
     static void ExpectNoSecret(const TraceRecorder& trace) {
         std::string all = trace.All();
-        for (const std::string& secret :
-             {std::string(kPassword), Base64Encode(kPassword), Base64Encode(std::string("\0ann\0", 5) + kPassword)}) {
+        for (const std::string& secret : {std::string(kPassword), Base64Encode(kPassword),
+                                          Base64Encode(std::string("\0ann\0", 5) + kPassword)}) {
             EXPECT_EQ(all.find(secret), std::string::npos) << secret;
         }
     }
@@ -86,7 +87,8 @@ TEST_F(SmtpConnectionTest, PlainDialogueWithoutCredentialsDeliversTheMessage) {
     SmtpTestServer server(m_folder, {});
     TraceRecorder trace;
     CSMTPConnection connection(trace.Sink());
-    ASSERT_TRUE(connection.Open({"127.0.0.1", server.Port()}, Settings(SmtpTlsMode::Auto, false))) << trace.All();
+    ASSERT_TRUE(connection.Open({"127.0.0.1", server.Port()}, Settings(SmtpTlsMode::Auto, false)))
+        << trace.All();
 
     CSMTPMessage message;
     CSMTPAttachment attachment;
@@ -99,11 +101,17 @@ TEST_F(SmtpConnectionTest, PlainDialogueWithoutCredentialsDeliversTheMessage) {
     ASSERT_TRUE(connection.Send(message)) << trace.All();
     EXPECT_TRUE(connection.Close());
 
-    std::vector<std::string> expected = {"Start to connect", "HELO", "MAIL FROM:<quillpost@example.org>",
-                                         "RCPT TO:<ann@example.org>", "RCPT TO:<bob@example.org>", "DATA", "QUIT"};
+    std::vector<std::string> expected = {"Start to connect",
+                                         "HELO",
+                                         "MAIL FROM:<quillpost@example.org>",
+                                         "RCPT TO:<ann@example.org>",
+                                         "RCPT TO:<bob@example.org>",
+                                         "DATA",
+                                         "QUIT"};
     std::vector<std::string> commands;
     for (const std::string& line : trace.lines) {
-        if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0]))) commands.push_back(line);
+        if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0])))
+            commands.push_back(line);
     }
     EXPECT_EQ(commands, expected) << trace.All();
     EXPECT_TRUE(trace.Has("221 Bye")) << trace.All();
@@ -113,8 +121,10 @@ TEST_F(SmtpConnectionTest, PlainDialogueWithoutCredentialsDeliversTheMessage) {
                                                     ".dots=" + (m_folder / ".dots").string()});
     EXPECT_NE(report.find("defects: 0 "), std::string::npos) << report;
     EXPECT_NE(report.find("subject: Report 06 Dec 2026\n"), std::string::npos) << report;
-    EXPECT_NE(report.find("attachment report.zip: same\nattachment .dots: same\n"), std::string::npos) << report;
-    EXPECT_NE(server.Envelope(1).find("\"to\": [\"ann@example.org\", \"bob@example.org\"]"), std::string::npos)
+    EXPECT_NE(report.find("attachment report.zip: same\nattachment .dots: same\n"), std::string::npos)
+        << report;
+    EXPECT_NE(server.Envelope(1).find("\"to\": [\"ann@example.org\", \"bob@example.org\"]"),
+              std::string::npos)
         << server.Envelope(1);
     EXPECT_EQ(test_support::ReadFileBytes(server.Mail(1)).find("bob@"), std::string::npos);
 }
@@ -141,11 +151,13 @@ TEST_F(SmtpConnectionTest, CredentialsGoOnlyUnderVerifiedTls) {
         const char* host;
         const char* command;
     } cases[] = {
-        {"auto, login, by address", "starttls", SmtpTlsMode::Auto, SmtpAuthMethod::Login, "127.0.0.1", "AUTH LOGIN"},
+        {"auto, login, by address", "starttls", SmtpTlsMode::Auto, SmtpAuthMethod::Login, "127.0.0.1",
+         "AUTH LOGIN"},
         {"starttls, plain, by name", "starttls", SmtpTlsMode::StartTls, SmtpAuthMethod::Plain, "localhost",
          "AUTH PLAIN"},
         {"auto picks plain", "starttls", SmtpTlsMode::Auto, SmtpAuthMethod::Auto, "127.0.0.1", "AUTH PLAIN"},
-        {"implicit, login", "implicit", SmtpTlsMode::Implicit, SmtpAuthMethod::Login, "127.0.0.1", "AUTH LOGIN"},
+        {"implicit, login", "implicit", SmtpTlsMode::Implicit, SmtpAuthMethod::Login, "127.0.0.1",
+         "AUTH LOGIN"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,10 +200,10 @@ TEST_F(SmtpConnectionTest, UnverifiedServersGetNoCredentialsAndNoPlainFallBack) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::path folder = m_folder / c.name;
-        SmtpTestServer server(folder, c.foreign ? TlsServer(c.serverMode, s_certificates->foreignCert,
-                                                            s_certificates->foreignKey)
-                                                : TlsServer(c.serverMode, s_certificates->wrongNameCert,
-                                                            s_certificates->wrongNameKey));
+        SmtpTestServer server(
+            folder,
+            c.foreign ? TlsServer(c.serverMode, s_certificates->foreignCert, s_certificates->foreignKey)
+                      : TlsServer(c.serverMode, s_certificates->wrongNameCert, s_certificates->wrongNameKey));
         TraceRecorder trace;
         CSMTPConnection connection(trace.Sink());
         EXPECT_FALSE(connection.Open({"127.0.0.1", server.Port()}, Settings(c.tls, true)));
@@ -243,8 +255,8 @@ TEST_F(SmtpConnectionTest, CredentialsWithoutTlsAreSentWithAWarning) {
 }
 
 TEST_F(SmtpConnectionTest, AMessageLargerThanTheServersSizeIsNotSent) {
-    SmtpTestServer small(m_folder, {"--mode", "starttls", "--cert", s_certificates->cert.string(),
-                                              "--key", s_certificates->key.string(), "--size", "4000"});
+    SmtpTestServer small(m_folder, {"--mode", "starttls", "--cert", s_certificates->cert.string(), "--key",
+                                    s_certificates->key.string(), "--size", "4000"});
     TraceRecorder trace;
     CSMTPConnection connection(trace.Sink());
     ASSERT_TRUE(connection.Open({"127.0.0.1", small.Port()}, Settings(SmtpTlsMode::StartTls, false)));
@@ -267,7 +279,8 @@ TEST_F(SmtpConnectionTest, FailedConnectsCloseTheirSocketsAndLaterSendsFailAtOnc
     std::uint16_t closedPort = ntohs(address.sin_port);
     ::close(probe);
 
-    std::size_t descriptors = std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+    std::size_t descriptors =
+        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
     TraceRecorder trace;
     CSMTPConnection connection(trace.Sink());
     for (int attempt = 1; attempt <= CSMTPConnection::kMaxFailedOpens; ++attempt) {
@@ -275,7 +288,8 @@ TEST_F(SmtpConnectionTest, FailedConnectsCloseTheirSocketsAndLaterSendsFailAtOnc
         EXPECT_EQ(connection.FailedOpens(), attempt);
     }
     EXPECT_EQ(connection.LastFailure(), SmtpFailure::Connect);
-    EXPECT_TRUE(trace.Has("Unable to connect SMTP server, GetLastError= 111 (Connection refused)")) << trace.All();
+    EXPECT_TRUE(trace.Has("Unable to connect SMTP server, GetLastError= 111 (Connection refused)"))
+        << trace.All();
     EXPECT_EQ(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()), descriptors);
 
     CSMTPMessage message;

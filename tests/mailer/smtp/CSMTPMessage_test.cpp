@@ -37,7 +37,8 @@ class ZoneScope {
 /// The value of a header field, continuation lines included; the header starts with "From: ".
 std::string HeaderLine(const std::string& header, const std::string& name) {
     std::size_t at = header.find("\r\n" + name + ": ");
-    if (at == std::string::npos) return {};
+    if (at == std::string::npos)
+        return {};
     at += 4 + name.size();
     std::size_t end = header.find("\r\n", at);
     while (end != std::string::npos && end + 2 < header.size() && header[end + 2] == ' ') {
@@ -63,7 +64,8 @@ TEST(CSMTPMessage, RecipientListPiecesAreSplitTrimmedAndRefusedOneByOne) {
         "Mal\rlory <m@example.org>, dan@example.org>, <fay@example.org>, \"Smith; Bob\" <bob@example.org>",
         CSMTPMessage::CC));
     std::vector<std::string> cc;
-    for (const auto& address : message.Recipients(CSMTPMessage::CC)) cc.push_back(address.address);
+    for (const auto& address : message.Recipients(CSMTPMessage::CC))
+        cc.push_back(address.address);
     // The ";" inside the quotes still splits: "\"Smith" is refused, "Bob\" <bob@...>" is a mailbox.
     EXPECT_EQ(cc, (std::vector<std::string>{"carl@example.org", "fay@example.org", "bob@example.org"}));
     ASSERT_EQ(trace.lines.size(), 6u) << trace.All();
@@ -84,7 +86,8 @@ TEST(CSMTPMessage, DisplayForms) {
         {{"Say \"hi\" \\o/", "s@example.org"}, "\"Say \\\"hi\\\" \\\\o/\" <s@example.org>"},
         {{"J\xC3\xBCrgen", "j@example.org"}, "=?utf-8?B?SsO8cmdlbg==?= <j@example.org>"},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.address.DisplayForm(), c.form);
+    for (const Case& c : cases)
+        EXPECT_EQ(c.address.DisplayForm(), c.form);
 }
 
 TEST(CSMTPMessage, DateCarriesTheLocalZoneOffset) {
@@ -131,7 +134,8 @@ TEST(CSMTPMessage, HeaderOfAPlainMessage) {
 
 TEST(CSMTPMessage, LongSubjectsFoldIntoWordsOnCharacterBoundaries) {
     std::string subject = "Wochenbericht f\xC3\xBCr ";
-    for (int i = 0; i < 40; ++i) subject += "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x93\x8A";  // é € and a chart
+    for (int i = 0; i < 40; ++i)
+        subject += "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x93\x8A";  // é € and a chart
     CSMTPMessage message;
     message.m_sSubject = subject;
     std::string field = HeaderLine(message.BuildHeader(kSunday6Dec2026At1305Utc), "Subject");
@@ -164,7 +168,9 @@ TEST(CSMTPMessage, AttachmentsSurviveAnIndependentParser) {
     std::vector<std::pair<std::string, std::size_t>> files = {{"report.zip", 57 * 40},
                                                               {"StatusReport.txt", 0},
                                                               {"odd \"name\".bin", 58},
-                                                              {"Pr\xC3\xBC" "fbericht.txt", 56}};
+                                                              {"Pr\xC3\xBC"
+                                                               "fbericht.txt",
+                                                               56}};
     std::vector<CSMTPAttachment> attachments(files.size());
     CSMTPMessage message;
     message.m_From = {"Quillpost", "quillpost@example.org"};
@@ -175,7 +181,8 @@ TEST(CSMTPMessage, AttachmentsSurviveAnIndependentParser) {
     std::vector<std::string> compare;
     for (std::size_t i = 0; i < files.size(); ++i) {
         std::string bytes;
-        for (std::size_t b = 0; b < files[i].second; ++b) bytes += static_cast<char>((b * 7 + i) % 256);
+        for (std::size_t b = 0; b < files[i].second; ++b)
+            bytes += static_cast<char>((b * 7 + i) % 256);
         fs::path path = folder / files[i].first;
         std::ofstream(path, std::ios::binary) << bytes;
         ASSERT_TRUE(attachments[i].LoadFile(path.string()));
@@ -191,7 +198,8 @@ TEST(CSMTPMessage, AttachmentsSurviveAnIndependentParser) {
     std::string report = CheckMail(folder / "mail.eml", compare);
     EXPECT_NE(report.find("defects: 0 "), std::string::npos) << report;
     EXPECT_NE(report.find("from: Quillpost <quillpost@example.org>\n"), std::string::npos) << report;
-    EXPECT_NE(report.find("to: J\xC3\xBCrgen|j@example.org\nto: Smith, Bob|bob@example.org\n"), std::string::npos)
+    EXPECT_NE(report.find("to: J\xC3\xBCrgen|j@example.org\nto: Smith, Bob|bob@example.org\n"),
+              std::string::npos)
         << report;
     EXPECT_NE(report.find("cc: |carl@example.org\n"), std::string::npos) << report;
     EXPECT_NE(report.find("parts: 5\n"), std::string::npos) << report;
@@ -210,12 +218,13 @@ TEST(Base64, LinesOf76AndTheClosingLineEnd) {
         std::size_t size;
         std::size_t lines;   // CR LF count
         bool endsEmptyLine;  // a full last line leaves an empty one
-    } cases[] = {{0, 1, false}, {1, 1, false}, {56, 1, false}, {57, 2, true}, {58, 2, false},
-                 {114, 3, true}, {1000, 18, false}};
+    } cases[] = {{0, 1, false},  {1, 1, false},  {56, 1, false},   {57, 2, true},
+                 {58, 2, false}, {114, 3, true}, {1000, 18, false}};
     for (const Case& c : cases) {
         std::string encoded = Base64EncodeLines(std::string(c.size, 'q'));
         std::size_t count = 0;
-        for (std::size_t at = 0; (at = encoded.find("\r\n", at)) != std::string::npos; at += 2) ++count;
+        for (std::size_t at = 0; (at = encoded.find("\r\n", at)) != std::string::npos; at += 2)
+            ++count;
         EXPECT_EQ(count, c.lines) << c.size;
         EXPECT_EQ(encoded.ends_with("\r\n\r\n"), c.endsEmptyLine) << c.size;
         std::string joined;

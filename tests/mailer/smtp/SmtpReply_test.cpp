@@ -17,7 +17,8 @@ TEST(SmtpReply, WholeRepliesAreCutAndTheRestKept) {
         {"code alone", "250\r\n", ReplyScan::Complete, 250, "250", ""},
         {"multi-line", "250-mail.test\r\n250-SIZE 100\r\n250 AUTH PLAIN\r\n", ReplyScan::Complete, 250,
          "250-mail.test\n250-SIZE 100\n250 AUTH PLAIN", ""},
-        {"surplus kept", "354 go\r\n250 queued\r\n221", ReplyScan::Complete, 354, "354 go", "250 queued\r\n221"},
+        {"surplus kept", "354 go\r\n250 queued\r\n221", ReplyScan::Complete, 354, "354 go",
+         "250 queued\r\n221"},
         {"bare line feed", "221 bye\n", ReplyScan::Complete, 221, "221 bye", ""},
         {"first line of several", "250-mail.test\r\n250-SIZE", ReplyScan::Incomplete, 0, "", ""},
         {"no line end", "220 rea", ReplyScan::Incomplete, 0, "", ""},
@@ -27,8 +28,8 @@ TEST(SmtpReply, WholeRepliesAreCutAndTheRestKept) {
         {"no separator", "2500 ok\r\n", ReplyScan::Malformed, 0, "", ""},
         {"codes differ", "250-a\r\n251 b\r\n", ReplyScan::Malformed, 0, "", ""},
         {"flood without line end", std::string(kMaxReplyBytes + 1, 'x'), ReplyScan::Malformed, 0, "", ""},
-        {"line past the cap", "250-" + std::string(kMaxReplyBytes, 'x') + "\r\n250 end\r\n", ReplyScan::Malformed,
-         0, "", ""},
+        {"line past the cap", "250-" + std::string(kMaxReplyBytes, 'x') + "\r\n250 end\r\n",
+         ReplyScan::Malformed, 0, "", ""},
     };
     for (Case& c : cases) {
         int code = 0;
@@ -48,7 +49,8 @@ TEST(SmtpReply, WholeRepliesAreCutAndTheRestKept) {
 TEST(SmtpReply, AReplyJustUnderTheCapIsRead) {
     std::string line = "250-" + std::string(1000, 'x') + "\r\n";
     std::string received;
-    while (received.size() + line.size() + 9 < kMaxReplyBytes) received += line;
+    while (received.size() + line.size() + 9 < kMaxReplyBytes)
+        received += line;
     received += "250 end\r\n";
     int code = 0;
     std::string text;

@@ -44,7 +44,8 @@ TEST(SmtpSettings, ModesAndMethodsAreReadWithoutRegardToCase) {
     EXPECT_EQ(settings.caFile, "/etc/quill/ca.pem");
     EXPECT_EQ(settings.from, "reports@example.org");
 
-    for (auto [variable, value] : {std::pair{"QUILLPOST_SMTP_TLS", "ssl"}, {"QUILLPOST_SMTP_AUTH", "cram-md5"}}) {
+    for (auto [variable, value] :
+         {std::pair{"QUILLPOST_SMTP_TLS", "ssl"}, {"QUILLPOST_SMTP_AUTH", "cram-md5"}}) {
         Environment bad{{{variable, value}}};
         EXPECT_FALSE(ReadSmtpSettings("", "", settings, error, bad.Lookup())) << variable;
         EXPECT_NE(error.find(variable), std::string::npos) << error;
@@ -63,19 +64,37 @@ TEST(SmtpSettings, CommandLineCredentialsWinThenTheEnvironmentThenThePasswordFil
         const char* wantUser;
         const char* wantPassword;
     } cases[] = {
-        {"command line", "ann", "pa;ss", {{"QUILLPOST_SMTP_USER", "bob"}, {"QUILLPOST_SMTP_PASSWORD", "env"}},
-         "ann", "pa;ss"},
+        {"command line",
+         "ann",
+         "pa;ss",
+         {{"QUILLPOST_SMTP_USER", "bob"}, {"QUILLPOST_SMTP_PASSWORD", "env"}},
+         "ann",
+         "pa;ss"},
         {"user only on the command line", "ann", "", {{"QUILLPOST_SMTP_PASSWORD", "env"}}, "ann", "env"},
-        {"environment", "", "", {{"QUILLPOST_SMTP_USER", "bob"}, {"QUILLPOST_SMTP_PASSWORD", "env"}}, "bob", "env"},
-        {"password file", "", "", {{"QUILLPOST_SMTP_USER", "bob"}, {"QUILLPOST_SMTP_PASSWORD_FILE", file}},
-         "bob", "from file"},
-        {"password before its file", "", "",
-         {{"QUILLPOST_SMTP_PASSWORD", "env"}, {"QUILLPOST_SMTP_PASSWORD_FILE", file}}, "", "env"},
+        {"environment",
+         "",
+         "",
+         {{"QUILLPOST_SMTP_USER", "bob"}, {"QUILLPOST_SMTP_PASSWORD", "env"}},
+         "bob",
+         "env"},
+        {"password file",
+         "",
+         "",
+         {{"QUILLPOST_SMTP_USER", "bob"}, {"QUILLPOST_SMTP_PASSWORD_FILE", file}},
+         "bob",
+         "from file"},
+        {"password before its file",
+         "",
+         "",
+         {{"QUILLPOST_SMTP_PASSWORD", "env"}, {"QUILLPOST_SMTP_PASSWORD_FILE", file}},
+         "",
+         "env"},
     };
     for (const Case& c : cases) {
         SmtpSettings settings;
         std::string error;
-        ASSERT_TRUE(ReadSmtpSettings(c.user, c.password, settings, error, Environment{c.env}.Lookup())) << c.name;
+        ASSERT_TRUE(ReadSmtpSettings(c.user, c.password, settings, error, Environment{c.env}.Lookup()))
+            << c.name;
         EXPECT_EQ(settings.user, c.wantUser) << c.name;
         EXPECT_EQ(settings.password, c.wantPassword) << c.name;
         EXPECT_TRUE(settings.HasCredentials()) << c.name;

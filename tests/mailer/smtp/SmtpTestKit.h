@@ -27,12 +27,15 @@ namespace smtp_test {
 namespace fs = std::filesystem;
 
 inline const std::string kPython = "/usr/bin/python3";
-inline std::string KitScript(const char* name) { return std::string(NORVALE_SOURCE_DIR) + "/tests/mailer/smtp/" + name; }
+inline std::string KitScript(const char* name) {
+    return std::string(NORVALE_SOURCE_DIR) + "/tests/mailer/smtp/" + name;
+}
 
 /// Starts `argv` with its standard output (and error) in `output`; returns the pid or -1.
 inline pid_t Spawn(std::vector<std::string> argv, const fs::path& output) {
     std::vector<char*> args;
-    for (auto& arg : argv) args.push_back(arg.data());
+    for (auto& arg : argv)
+        args.push_back(arg.data());
     args.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -49,7 +52,8 @@ inline pid_t Spawn(std::vector<std::string> argv, const fs::path& output) {
 inline int Run(const std::vector<std::string>& argv, const fs::path& outputFile, std::string& output) {
     pid_t pid = Spawn(argv, outputFile);
     int status = -1;
-    if (pid > 0) ::waitpid(pid, &status, 0);
+    if (pid > 0)
+        ::waitpid(pid, &status, 0);
     output = test_support::ReadFileBytes(outputFile);
     return pid > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -79,20 +83,19 @@ struct TestCertificates {
         std::string output;
         ASSERT_EQ(Run(args, folder / "openssl.out", output), 0) << output;
     }
-    static void MakeCa(const fs::path& folder, const fs::path& cert, const fs::path& key, const std::string& name) {
-        Openssl(folder, {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                         "-keyout", key, "-out", cert, "-days", "2", "-subj", "/CN=" + name});
+    static void MakeCa(const fs::path& folder, const fs::path& cert, const fs::path& key,
+                       const std::string& name) {
+        Openssl(folder, {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                         "-nodes", "-keyout", key, "-out", cert, "-days", "2", "-subj", "/CN=" + name});
     }
     static void MakeServer(const fs::path& folder, const fs::path& caCert, const fs::path& caKey,
                            const fs::path& cert, const fs::path& key, const std::string& altNames) {
         fs::path request = folder / "request.csr", extensions = folder / "ext.cnf";
-        {
-            std::ofstream(extensions) << altNames << "\n";
-        }
-        Openssl(folder, {"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-                         key, "-out", request, "-subj", "/CN=quill test server"});
-        Openssl(folder, {"x509", "-req", "-in", request, "-CA", caCert, "-CAkey", caKey, "-CAcreateserial", "-out",
-                         cert, "-days", "2", "-extfile", extensions});
+        { std::ofstream(extensions) << altNames << "\n"; }
+        Openssl(folder, {"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                         "-keyout", key, "-out", request, "-subj", "/CN=quill test server"});
+        Openssl(folder, {"x509", "-req", "-in", request, "-CA", caCert, "-CAkey", caKey, "-CAcreateserial",
+                         "-out", cert, "-days", "2", "-extfile", extensions});
     }
 };
 
@@ -160,12 +163,14 @@ struct TraceRecorder {
     }
     std::string All() const {
         std::string all;
-        for (const auto& line : lines) all += line + "\n";
+        for (const auto& line : lines)
+            all += line + "\n";
         return all;
     }
     bool Has(const std::string& line) const {
         for (const auto& candidate : lines) {
-            if (candidate == line) return true;
+            if (candidate == line)
+                return true;
         }
         return false;
     }
