@@ -86,6 +86,9 @@ void PaintBars(QPainter& painter, const QRect& area, const ChartModel& model, co
     painter.setFont(font);
     const int brushCount = static_cast<int>(model.Brushes().size());
     for (const BarPlacement& bar : bars) {
+        if (bar.bar.width() <= 0) {
+            continue;  // more bars than pixels: a bar without width shows nothing, not even its texts
+        }
         DrawBar(painter, bar.bar, BrushOf(model, BarBrushIndex(bar.item, brushCount)), bar.item == options.highlighted);
         painter.setPen(Qt::black);
         painter.drawText(bar.valueBox, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextDontClip,
