@@ -168,6 +168,14 @@ ChartHits PaintChart(QPainter& painter, const QRect& area, const ChartModel& mod
     return hits;
 }
 
+ChartPaintOptions PrintedChartOptions(const QFont& headingFont, int pageWidth, int windowWidth) {
+    ChartPaintOptions options;
+    options.fittedBars = true;
+    options.textFont = headingFont;
+    options.marginScale = windowWidth > 0 ? static_cast<double>(pageWidth) / windowWidth : 1.0;
+    return options;
+}
+
 void RecordBarRects(ChartModel& model, const ChartHits& hits) {
     auto& items = model.Items();
     for (CNSChartValue& item : items) {

@@ -141,14 +141,13 @@ TEST_F(ChartPainterTest, PageTextsInTheCallersFont) {
         QPainter painter(&writer);
         QFont heading(QStringLiteral("Times New Roman"));
         heading.setPointSize(12);
-        ChartPaintOptions options;
-        options.textFont = heading;
         const QRect page = painter.viewport();
         ASSERT_GT(page.width(), 2048);
+        const ChartPaintOptions options = PrintedChartOptions(heading, page.width(), 600);
+        EXPECT_TRUE(options.fittedBars);
+        EXPECT_DOUBLE_EQ(options.marginScale, page.width() / 600.0);
         PaintChart(painter, page, Model(ChartType::Pie, {97, 1, 1, 1}), options);
         writer.newPage();
-        options.fittedBars = true;
-        options.marginScale = page.width() / 600.0;
         PaintChart(painter, page, Model(ChartType::Bar, {3000000000.0, 12}), options);
     }
     const std::string text_path = (folder / "page.txt").string();
