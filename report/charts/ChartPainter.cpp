@@ -177,12 +177,9 @@ ChartPaintOptions PrintedChartOptions(const QFont& headingFont, int pageWidth, i
 }
 
 void RecordBarRects(ChartModel& model, const ChartHits& hits) {
-    auto& items = model.Items();
-    for (CNSChartValue& item : items) {
-        item.barRect = QRect();
-    }
+    model.ClearBarRects();
     for (const BarHit& bar : hits.bars) {
-        items[bar.item].barRect = bar.rect;
+        model.SetBarRect(bar.item, bar.rect);
     }
 }
 
