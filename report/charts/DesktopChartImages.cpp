@@ -5,7 +5,8 @@
 #include "report/charts/BarLayout.h"
 #include "report/charts/ChartImageFile.h"
 
-ReportResult DesktopChartImages::Save(ChartKind kind, const std::vector<ChartItem>& items, const std::string& path) {
+ReportResult DesktopChartImages::Save(ChartKind kind, const std::vector<ChartItem>& items,
+                                      const std::string& path) {
     const ChartModel model = ChartModelOf(kind, items, m_colorScheme);
     const ChartExtent size = ChartSize(m_area, model.Type(), model);
     if (size.width > kMaxChartImageWidth) {
