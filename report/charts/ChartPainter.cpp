@@ -33,7 +33,9 @@ int PixelHeight(const QFont& font, const QPaintDevice* device) {
 /// The chart's font for bar or label texts at its own size, or the caller's font at that size.
 QFont TextFont(const ChartPaintOptions& options, const QPaintDevice* device, int ownPixels) {
     if (options.textFont) {
-        return FontOfPixels(options.textFont->family(), PixelHeight(*options.textFont, device));
+        QFont font = *options.textFont;
+        font.setPixelSize(PixelHeight(font, device));  // pixels, because the fitted layout scales it
+        return font;
     }
     return FontOfPixels(QStringLiteral("Tahoma"), ownPixels);
 }
