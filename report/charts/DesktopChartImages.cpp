@@ -14,9 +14,8 @@ ReportResult DesktopChartImages::Save(ChartKind kind, const std::vector<ChartIte
     }
     // When a bar image this wide cannot be had, narrower ones are tried as long as all bars still fit
     // (the area may be wider than the bars need); a cut chart is never saved. A pie keeps its size.
-    const long long barsWidth = model.Type() == ChartType::Bar
-                                    ? ChartSize(QSize(0, 0), ChartType::Bar, model).width
-                                    : size.width;
+    const long long barsWidth =
+        model.Type() == ChartType::Bar ? ChartSize(QSize(0, 0), ChartType::Bar, model).width : size.width;
     int width = static_cast<int>(size.width);
     QImage image = NewChartImage(width, size.height);
     while (image.isNull() && width > 1 && width / 2 >= barsWidth) {
