@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "report/ReportResult.h"
@@ -28,4 +29,13 @@ struct ExportOutcome {
     std::vector<ExportFailure> failures;  // in the order they happened
 
     bool Ok() const { return failures.empty(); }
+
+    void Add(ExportStep step, ReportResult result, const std::string& contentId = {},
+             const std::string& fileName = {}) {
+        ExportFailure& failure = failures.emplace_back();
+        failure.step = step;
+        failure.result = std::move(result);
+        failure.contentId = contentId;
+        failure.fileName = fileName;
+    }
 };

@@ -71,13 +71,12 @@ void WriteContentPages(DocumentStore& store, const std::string& folder, const st
     for (const ContentTally& tally : tallies) {
         std::string path = files + "/" + tally.contentId + ".html";
         if (!IsSafeContentId(tally.contentId)) {
-            outcome.failures.push_back(
-                {ExportStep::ContentPage, {ReportStatus::UnsafeName, path}, tally.contentId, tally.fileName});
+            outcome.Add(ExportStep::ContentPage, {ReportStatus::UnsafeName, path}, tally.contentId, tally.fileName);
             return;
         }
         Utf16Document page(store, path);
         if (!page.IsOpen()) {
-            outcome.failures.push_back({ExportStep::ContentPage, page.Finish(), tally.contentId, tally.fileName});
+            outcome.Add(ExportStep::ContentPage, page.Finish(), tally.contentId, tally.fileName);
             return;
         }
         page.Put("<body>\n<title>");
@@ -92,12 +91,12 @@ void WriteContentPages(DocumentStore& store, const std::string& folder, const st
             page.Put(FormatLocalTime("%Y-%m-%d", day)).Put("<br/>\n");
             ReportResult dayPage = WriteDayPage(store, files + "/" + tally.contentId + suffix, day, tally, cursors);
             if (!dayPage.Ok())
-                outcome.failures.push_back({ExportStep::DayPage, dayPage, tally.contentId, tally.fileName});
+                outcome.Add(ExportStep::DayPage, dayPage, tally.contentId, tally.fileName);
         }
         page.Put("</body>\n");
         ReportResult done = page.Finish();
         if (!done.Ok()) {
-            outcome.failures.push_back({ExportStep::ContentPage, done, tally.contentId, tally.fileName});
+            outcome.Add(ExportStep::ContentPage, done, tally.contentId, tally.fileName);
             return;
         }
     }
