@@ -2,7 +2,7 @@
 
 #include "platform/LocalTime.h"
 #include "profile/ProfilePaths.h"
-#include "report/LocalDays.h"
+#include "report/LocalCalendar.h"
 #include "report/Utf16Document.h"
 
 namespace {
@@ -23,6 +23,11 @@ bool IsSafeContentId(const std::string& contentId) {
     return IsSafeProjectName(contentId);
 }
 
+std::int64_t NextMidnight(std::int64_t time) {
+    std::int64_t next = report_calendar::Midnight(report_calendar::AddDays(time, 1));
+    return next > time ? next : time + 86400;  // a time the runtime cannot convert still moves on
+}
+
 const char* MeasureWord(Measure measure) {
     return measure == Measure::Duration ? "duration" : "count";
 }
@@ -41,7 +46,7 @@ ReportResult WriteDayPage(DocumentStore& store, const std::string& path, std::in
     page.Put("\t\t\t<th style=\"width: 110px\">").Text(tally.descriptionTitle).Put("</th>\n");
     page.Put("\t\t</tr>\n");
 
-    std::int64_t nextDay = NextLocalMidnight(day);
+    std::int64_t nextDay = NextMidnight(day);
     std::int64_t count = 0, total = 0;
     for (std::size_t i = 0; i < tally.players.size() && i < cursors.size(); ++i) {
         const PlayerPlays& player = tally.players[i];
@@ -67,7 +72,7 @@ void WriteContentPages(DocumentStore& store, const std::string& folder, const st
                        const ReportPeriod& period, ExportOutcome& outcome) {
     std::string files = folder + "/" + kReportFilesFolder;
     store.MakeFolder(files);  // a failure shows as pages that cannot be opened
-    std::int64_t firstDay = LocalMidnight(period.start);
+    std::int64_t firstDay = report_calendar::Midnight(period.start);
     for (const ContentTally& tally : tallies) {
         std::string path = files + "/" + tally.contentId + ".html";
         if (!IsSafeContentId(tally.contentId)) {
@@ -85,7 +90,7 @@ void WriteContentPages(DocumentStore& store, const std::string& folder, const st
         PutHeading(page, tally.contentId, tally.fileName);
         page.Put("</h2>\n");
         std::vector<std::size_t> cursors(tally.players.size(), 0);
-        for (std::int64_t day = firstDay; day <= period.end; day = NextLocalMidnight(day)) {
+        for (std::int64_t day = firstDay; day <= period.end; day = NextMidnight(day)) {
             std::string suffix = FormatLocalTime("_%Y_%m_%d.html", day);
             page.Put("\t<a href=\"").LinkName(tally.contentId).Put(suffix).Put("\">");
             page.Put(FormatLocalTime("%Y-%m-%d", day)).Put("<br/>\n");

@@ -22,6 +22,10 @@ inline constexpr const char* kReportFilesFolder = "Report_files";
 /// "/", NUL or line end. Other IDs take the "cannot be opened" path, so nothing is written elsewhere.
 bool IsSafeContentId(const std::string& contentId);
 
+/// Local midnight of the calendar day after the day of `time` (always later than `time`): where one day
+/// page or worksheet ends. Days of 23 or 25 hours are still one day.
+std::int64_t NextMidnight(std::int64_t time);
+
 /// The words for a measure in the documents: "count" or "duration".
 const char* MeasureWord(Measure measure);
 

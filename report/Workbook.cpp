@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/LocalTime.h"
-#include "report/LocalDays.h"
+#include "report/LocalCalendar.h"
 #include "report/StatisticsPages.h"
 #include "report/Utf16Document.h"
 
@@ -74,8 +74,8 @@ ReportResult WriteWorkbook(DocumentStore& store, const std::string& folder, cons
         return false;
     };
     bool anySheet = false;
-    for (std::int64_t day = LocalMidnight(period.start); playsRemain(); day = NextLocalMidnight(day)) {
-        std::int64_t nextDay = NextLocalMidnight(day);
+    for (std::int64_t day = report_calendar::Midnight(period.start); playsRemain(); day = NextMidnight(day)) {
+        std::int64_t nextDay = NextMidnight(day);
         std::int64_t count = 0, total = 0;
         for (std::size_t i = 0; i < cursors.size(); ++i) {
             const PlayerPlays& player = tally.players[i];
