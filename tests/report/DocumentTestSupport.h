@@ -42,7 +42,8 @@ class FailingStore : public DocumentStore {
   private:
     class Limited : public DocumentFile {
       public:
-        Limited(std::unique_ptr<DocumentFile> file, std::size_t& budget) : m_File(std::move(file)), m_Budget(budget) {}
+        Limited(std::unique_ptr<DocumentFile> file, std::size_t& budget)
+            : m_File(std::move(file)), m_Budget(budget) {}
         bool Write(std::string_view bytes) override {
             std::size_t fits = std::min(bytes.size(), m_Budget);
             m_Budget -= fits;
@@ -127,7 +128,8 @@ inline std::string Utf16ToUtf8(const std::string& bytes) {
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
         char32_t c = static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
         if (c >= 0xD800 && c < 0xDC00 && i + 3 < bytes.size()) {
-            char32_t low = static_cast<unsigned char>(bytes[i + 2]) | (static_cast<unsigned char>(bytes[i + 3]) << 8);
+            char32_t low =
+                static_cast<unsigned char>(bytes[i + 2]) | (static_cast<unsigned char>(bytes[i + 3]) << 8);
             c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
             i += 2;
         }

@@ -40,13 +40,14 @@ int Digits(const std::string& text, std::size_t at, std::size_t count) {
 
 std::optional<std::int64_t> ParseDate(const std::string& text, bool end) {
     bool withClock = text.size() == 16;
-    if ((text.size() != 10 && !withClock) || text[4] != '-' || text[7] != '-' || (withClock && (text[10] != 'T' || text[13] != ':')))
+    if ((text.size() != 10 && !withClock) || text[4] != '-' || text[7] != '-' ||
+        (withClock && (text[10] != 'T' || text[13] != ':')))
         return std::nullopt;
     int year = Digits(text, 0, 4), month = Digits(text, 5, 2), day = Digits(text, 8, 2);
     int hour = withClock ? Digits(text, 11, 2) : (end ? 23 : 0);
     int minute = withClock ? Digits(text, 14, 2) : (end ? 59 : 0);
-    if (year < 1970 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 ||
-        minute > 59)
+    if (year < 1970 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
+        minute < 0 || minute > 59)
         return std::nullopt;
     std::tm tm{};
     tm.tm_year = year - 1900;

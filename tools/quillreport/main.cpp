@@ -120,7 +120,8 @@ int WriteStatus(const quillreport::Options& options, const Project& project) {
         return kFailed;
     RequestServiceFlush();
     CStatusReport report;
-    StatusRun run = RunStatus(report, project.info.log_rec_path, project.players, day, project.info.content_expire);
+    StatusRun run =
+        RunStatus(report, project.info.log_rec_path, project.players, day, project.info.content_expire);
     std::vector<StatusTextRow> rows;
     for (std::size_t i = 0; i < project.players.size(); ++i) {
         const _HCONTENT& player = project.players[i];
@@ -143,7 +144,8 @@ int WriteStatistics(int& argc, char** argv, const quillreport::Options& options,
     std::optional<std::int64_t> start = quillreport::ParseDate(options.from, false);
     std::optional<std::int64_t> end = quillreport::ParseDate(options.to, true);
     if (!start || !end)
-        return Refuse("Incorrect date: " + (start ? options.to : options.from) + " (YYYY-MM-DD or YYYY-MM-DDTHH:MM)");
+        return Refuse("Incorrect date: " + (start ? options.to : options.from) +
+                      " (YYYY-MM-DD or YYYY-MM-DDTHH:MM)");
     ReportPeriod period{*start, *end};
     if (PeriodCheck check = CheckReportPeriod(period); check != PeriodCheck::Ok)
         return Refuse(PeriodCheckMessage(check));
@@ -163,7 +165,8 @@ int WriteStatistics(int& argc, char** argv, const quillreport::Options& options,
     std::vector<std::string> players;
     for (const _HCONTENT& player : project.players)
         players.push_back(player.hostname);
-    std::vector<ContentTally> tallies = MakeTallies(project.contents, project.contentSummary.description1, players);
+    std::vector<ContentTally> tallies =
+        MakeTallies(project.contents, project.contentSummary.description1, players);
     RequestServiceFlush();
     BillingReadResult read = ReadBillingPeriod(tallies, players, period, project.info.log_rec_path, nullptr);
     int status = 0;
@@ -182,7 +185,8 @@ int WriteStatistics(int& argc, char** argv, const quillreport::Options& options,
     exportOptions.images = &images;
     ExportOutcome outcome = ExportStatistics(options.out, tallies, period, exportOptions);
     for (const ExportFailure& failure : outcome.failures) {
-        std::fprintf(stderr, "quillreport: %s %s\n", failure.result.path.c_str(), StatusWords(failure.result.status));
+        std::fprintf(stderr, "quillreport: %s %s\n", failure.result.path.c_str(),
+                     StatusWords(failure.result.status));
         status = kFailed;
     }
     if (!options.csv.empty()) {
@@ -197,8 +201,9 @@ int WriteStatistics(int& argc, char** argv, const quillreport::Options& options,
         plays += tally.playCount;
         seconds += tally.totalDuration;
     }
-    std::printf("%s: %zu contents, %zu players, %lld plays, %lld s\n", ReportTitle(period, ReportHeading::DateAndTime).c_str(),
-                tallies.size(), players.size(), static_cast<long long>(plays), static_cast<long long>(seconds));
+    std::printf("%s: %zu contents, %zu players, %lld plays, %lld s\n",
+                ReportTitle(period, ReportHeading::DateAndTime).c_str(), tallies.size(), players.size(),
+                static_cast<long long>(plays), static_cast<long long>(seconds));
     std::printf("Report: %s\n", fs::absolute(fs::path(options.out) / kReportPage).c_str());
     return status;
 }

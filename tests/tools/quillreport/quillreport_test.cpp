@@ -85,7 +85,8 @@ void AddSent(const std::string& report, std::map<std::string, Sums>& sent) {
     for (std::string line; std::getline(lines, line);) {
         char name[256];
         long long plays = 0, seconds = 0;
-        if (std::sscanf(line.c_str(), "content %255s plays %lld duration %lld", name, &plays, &seconds) == 3) {
+        if (std::sscanf(line.c_str(), "content %255s plays %lld duration %lld", name, &plays, &seconds) ==
+            3) {
             Sums& sums = sent[fs::path(name).filename().string()];
             sums.plays += plays;
             sums.seconds += seconds;
@@ -107,15 +108,17 @@ TEST_F(Quillreport, FiguresEqualWhatPlayersimSent) {
 
     std::string csv = (ReportFolder() / "figures.csv").string();
     Outcome run = Quill("--project demo --from " + Day(-86400) + " --to " + Day(0) + " --out '" +
-                    ReportFolder().string() + "' --csv '" + csv + "'");
+                        ReportFolder().string() + "' --csv '" + csv + "'");
     ASSERT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_NE(run.out.find("Report: " + (ReportFolder() / "Report.html").string()), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Report: " + (ReportFolder() / "Report.html").string()), std::string::npos)
+        << run.out;
 
     // CSV: header, then ID, file name, plays, seconds, plays per player.
     std::stringstream rows(ReadFileBytes(csv));
     std::string line;
     ASSERT_TRUE(std::getline(rows, line));
-    EXPECT_EQ(line, "Content ID,Filename,Plays,Seconds,UDP0001,UDP0002,UDP0003,UDP0004,TCP0001,TCP0002,SILENT\r");
+    EXPECT_EQ(line,
+              "Content ID,Filename,Plays,Seconds,UDP0001,UDP0002,UDP0003,UDP0004,TCP0001,TCP0002,SILENT\r");
     std::map<std::string, Sums> reported;
     long long total = 0;
     while (std::getline(rows, line)) {
@@ -150,8 +153,9 @@ TEST_F(Quillreport, FiguresEqualWhatPlayersimSent) {
     EXPECT_TRUE(fs::exists(ReportFolder() / "SPOT1.xls"));
 
     // By time, in hours: the same figures go through the timelines.
-    run = Quill("--project demo --from " + Day(0) + " --to " + Day(0) +
-                " --by time --unit hour --bucket 6 --measure duration --out '" + ReportFolder().string() + "'");
+    run =
+        Quill("--project demo --from " + Day(0) + " --to " + Day(0) +
+              " --by time --unit hour --bucket 6 --measure duration --out '" + ReportFolder().string() + "'");
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(ReadFileBytes(ReportFolder() / "Report_files/SPOT1_pie.bmp").substr(0, 2), "BM");
 
@@ -175,14 +179,17 @@ TEST_F(Quillreport, BadInputIsRefusedAndWritesNothing) {
         {"--project demo --from " + today + " --to " + yesterday, "Incorrect period."},
         {"--project demo --from 2009-01-01 --to 2010-01-05", "The maximum period of report is 366 days."},
         {"--project demo --from " + today + " --to " + today + " --by time --bucket 0", "Incorrect period."},
-        {"--project demo --from " + today + " --to " + today + " --by time --bucket 8785", "Incorrect period."},
+        {"--project demo --from " + today + " --to " + today + " --by time --bucket 8785",
+         "Incorrect period."},
         {"--project demo --from 2010-02-30 --to " + today, "Incorrect date: 2010-02-30"},
         {"--project demo --from " + today + "T24:00 --to " + today, "Incorrect date"},
-        {"--project demo --from " + today + " --to " + today + " --by sideways", "--by takes content or time"},
+        {"--project demo --from " + today + " --to " + today + " --by sideways",
+         "--by takes content or time"},
         {"--from " + today + " --to " + today, "--project is required"},
     };
     for (const Case& c : cases) {
-        Outcome run = Quill(c.args + " --out '" + ReportFolder().string() + "' --csv '" + (m_Root / "x.csv").string() + "'");
+        Outcome run = Quill(c.args + " --out '" + ReportFolder().string() + "' --csv '" +
+                            (m_Root / "x.csv").string() + "'");
         EXPECT_EQ(run.status, 2) << c.args << "\n" << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << "\n" << run.err;
         EXPECT_FALSE(fs::exists(ReportFolder())) << c.args;
