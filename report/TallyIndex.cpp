@@ -64,15 +64,9 @@ std::uint64_t TallyIndex::Hash(std::string_view text) {
     return hash;
 }
 
-void AddPlay(ContentTally& tally, std::size_t playerIndex, std::int64_t time, std::int32_t duration) {
-    if (tally.profileDuration != 0)
-        duration = static_cast<std::int32_t>(
-            std::clamp<std::int64_t>(tally.profileDuration, std::numeric_limits<std::int32_t>::min(),
-                                     std::numeric_limits<std::int32_t>::max()));
-    ++tally.playCount;
-    tally.totalDuration += duration;
-    std::vector<PlayRecord>& plays = tally.players[playerIndex].plays;
-    if (plays.capacity() == 0)
-        plays.reserve(64);  // skips the smallest steps of growth: fewer allocations per line
-    plays.push_back({time, duration});
+std::int32_t CountedDuration(const ContentTally& tally, std::int32_t logged) {
+    if (tally.profileDuration == 0)
+        return logged;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        tally.profileDuration, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }

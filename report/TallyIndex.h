@@ -30,6 +30,6 @@ class TallyIndex {
     std::uint64_t m_nMask = 0;
 };
 
-/// Counts one play of player `playerIndex` (a valid position in tally.players) on `tally`: the profile
-/// duration replaces the logged one when it is not 0.
-void AddPlay(ContentTally& tally, std::size_t playerIndex, std::int64_t time, std::int32_t duration);
+/// The duration a play of `tally` counts: the profile duration when it is not 0, else the logged one.
+std::int32_t CountedDuration(const ContentTally& tally, std::int32_t logged);
+
