@@ -138,7 +138,7 @@ class PlayerReader {
     ReadShared& m_Shared;
     std::function<bool()> m_KeepGoing;
     std::vector<char> m_Buffer;
-    std::vector<std::vector<PlayRecord>> m_Plays;  // of the current player, by tally position
+    std::vector<std::vector<PlayRecord>> m_Plays;  // of the current player, by tally position; reused
     std::vector<std::int64_t> m_Counts;
     std::vector<std::int64_t> m_Durations;
     unsigned m_nLinesToCheck = kLinesPerCheck;
@@ -162,9 +162,10 @@ void PlayerReader::Run(const std::function<void()>& beforeUnit) {
             if (outcome == FileOutcome::Failed)
                 failed.emplace_back(day * players + player, path);
         }
+        // Copied at their final size: the gathering vectors keep their room for the next player, and the
+        // tallies get no growth slack.
         for (std::size_t c = 0; c < m_Plays.size(); ++c) {
-            if (!m_Plays[c].empty())
-                m_Tallies[c].players[player].plays = std::move(m_Plays[c]);
+            m_Tallies[c].players[player].plays.assign(m_Plays[c].begin(), m_Plays[c].end());
             m_Plays[c].clear();
         }
     }
@@ -241,16 +242,14 @@ PlayerReader::LinesOutcome PlayerReader::TakeLines(const char*& begin, const cha
         std::int32_t duration;
         if (!ParseBillingLine(line, name, duration))
             continue;
-        if (const ContentTally* tally = m_Index.Find(name)) {
-            std::size_t c = static_cast<std::size_t>(tally - m_Tallies.data());
-            duration = CountedDuration(*tally, duration);
-            ++m_Counts[c];
-            m_Durations[c] += duration;
-            std::vector<PlayRecord>& plays = m_Plays[c];
-            if (plays.capacity() == 0)
-                plays.reserve(64);  // skips the smallest steps of growth: fewer allocations per line
-            plays.push_back({time, duration});
-        }
+        std::ptrdiff_t position = m_Index.Find(name);
+        if (position < 0)
+            continue;
+        std::size_t c = static_cast<std::size_t>(position);
+        duration = CountedDuration(m_Tallies[c], duration);
+        ++m_Counts[c];
+        m_Durations[c] += duration;
+        m_Plays[c].push_back({time, duration});
     }
     begin = p;
     return LinesOutcome::More;
