@@ -1,6 +1,5 @@
 #include "report/BillingReader.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,21 +8,20 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
-#include <cstring>
-#include <map>
 #include <optional>
 #include <set>
-#include <unordered_set>
+#include <system_error>
+#include <thread>
 
 #include "platform/AsciiCase.h"
 #include "platform/Files.h"
 #include "platform/LocalTime.h"
 #include "report/BillingLine.h"
+#include "report/FolderListing.h"
 #include "report/LocalCalendar.h"
 #include "report/TallyIndex.h"
 
@@ -31,49 +29,6 @@ namespace {
 
 constexpr std::size_t kReadBlock = 256 * 1024;  // large reads, small enough to stay in the cache
 constexpr unsigned kLinesPerCheck = 4096;       // lines between two KeepGoing calls
-
-std::string LowerAscii(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
-
-// The entries of one folder, listed once, for looking names up exactly and then without regard to case.
-class FolderListing {
-  public:
-    explicit FolderListing(const std::string& folder) {
-        DIR* dir = ::opendir(folder.c_str());
-        if (!dir)
-            return;
-        while (const dirent* entry = ::readdir(dir)) {
-            std::string name(entry->d_name);
-            if (name == "." || name == "..")
-                continue;
-            // Of several spellings, the one that sorts first answers a case-blind look-up, whatever order
-            // the folder lists them in.
-            auto [it, added] = m_Folded.emplace(LowerAscii(name), name);
-            if (!added && name < it->second)
-                it->second = name;
-            m_Names.insert(std::move(name));
-        }
-        ::closedir(dir);
-    }
-
-    /// The entry named `name`, else one that equals it without regard to ASCII case, else "".
-    std::string Resolve(const std::string& name) const {
-        if (m_Names.count(name))
-            return name;
-        auto it = m_Folded.find(LowerAscii(name));
-        return it == m_Folded.end() ? std::string() : it->second;
-    }
-
-  private:
-    std::unordered_set<std::string> m_Names;
-    std::map<std::string, std::string> m_Folded;
-};
 
 // What the reading of one period has planned and shared between its threads. The files to read are
 // resolved before any thread starts, so which player owns a file that two of them resolve to does not
