@@ -1,13 +1,13 @@
 // Reading speed of the billing reader against the cost of reading the same files at all.
 //
-//   bench_billing_read [--players P] [--days D] [--runs R] [--keep]
+//   bench_billing_read [--players P] [--days D] [--runs R] [--threads T] [--keep]
 //
 // Generates (outside the timing) a log tree of P players (200) x D days (30) with one play a minute:
 // 60 chosen contents, of which 6 carry a profile duration, and one line in ten naming a content that is
 // not chosen; a fifth of the lines carry no path. Then times, best of R runs (3) each:
 //  - `cat` of every billing file to /dev/null (the cost of reading the bytes),
 //  - one pass of `mawk` aggregating plays and durations per content with the same rules,
-//  - ReadBillingPeriod over the whole period.
+//  - ReadBillingPeriod over the whole period, with T reading threads (0, the default: as the programs do).
 // The totals of mawk must equal ours, else the run fails (exit status 1). The tree goes to a temporary
 // folder, removed afterwards unless --keep. The last line printed is
 // "<N> lines/s, <R>x mawk, <C>x cat, peak RSS <M> MiB": R is mawk's time over ours, C ours over cat's.
@@ -44,6 +44,7 @@ struct Options {
     int players = 200;
     int days = 30;
     int runs = 3;
+    unsigned threads = 0;
     bool keep = false;
 };
 
@@ -203,10 +204,12 @@ int main(int argc, char** argv) {
             options.days = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--runs" && i + 1 < argc)
             options.runs = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--threads" && i + 1 < argc)
+            options.threads = static_cast<unsigned>(std::max(0, std::atoi(argv[++i])));
         else if (arg == "--keep")
             options.keep = true;
         else {
-            std::fprintf(stderr, "usage: bench_billing_read [--players P] [--days D] [--runs R] [--keep]\n");
+            std::fprintf(stderr, "usage: bench_billing_read [--players P] [--days D] [--runs R] [--threads T] [--keep]\n");
             return 2;
         }
     }
@@ -252,7 +255,7 @@ int main(int argc, char** argv) {
     std::vector<ContentTally> tallies;
     double ours = Best(options.runs, [&] {
         tallies = MakeTallies(contents, "", players);
-        return ReadBillingPeriod(tallies, players, period, root.string(), nullptr).Ok();
+        return ReadBillingPeriod(tallies, players, period, root.string(), nullptr, options.threads).Ok();
     });
 
     bool same = cat >= 0 && mawk >= 0 && ours >= 0;
