@@ -209,7 +209,9 @@ int main(int argc, char** argv) {
         else if (arg == "--keep")
             options.keep = true;
         else {
-            std::fprintf(stderr, "usage: bench_billing_read [--players P] [--days D] [--runs R] [--threads T] [--keep]\n");
+            std::fprintf(
+                stderr,
+                "usage: bench_billing_read [--players P] [--days D] [--runs R] [--threads T] [--keep]\n");
             return 2;
         }
     }
@@ -241,8 +243,8 @@ int main(int argc, char** argv) {
     std::string awkOut = (root / "mawk.out").string();
     std::ofstream(profilePath) << profileText;
     std::ofstream(awkPath) << kAwkProgram;
-    std::printf("tree: %d players x %d days, %ld lines, %.0f MB in %zu files\n", options.players, options.days,
-                lines, static_cast<double>(bytes) / 1e6, files.size());
+    std::printf("tree: %d players x %d days, %ld lines, %.0f MB in %zu files\n", options.players,
+                options.days, lines, static_cast<double>(bytes) / 1e6, files.size());
 
     std::vector<std::string> catArgs{"cat"};
     catArgs.insert(catArgs.end(), files.begin(), files.end());
@@ -275,12 +277,12 @@ int main(int argc, char** argv) {
     long long seconds = 0;
     for (const ContentTally& tally : tallies) {
         auto found = awkTotals.find(tally.fileName);
-        std::pair<long long, long long> expected = found == awkTotals.end() ? std::pair<long long, long long>{0, 0}
-                                                                            : found->second;
+        std::pair<long long, long long> expected =
+            found == awkTotals.end() ? std::pair<long long, long long>{0, 0} : found->second;
         if (expected.first != tally.playCount || expected.second != tally.totalDuration) {
-            std::printf("MISMATCH %s: ours %lld plays %lld s, mawk %lld plays %lld s\n", tally.fileName.c_str(),
-                        static_cast<long long>(tally.playCount), static_cast<long long>(tally.totalDuration),
-                        expected.first, expected.second);
+            std::printf("MISMATCH %s: ours %lld plays %lld s, mawk %lld plays %lld s\n",
+                        tally.fileName.c_str(), static_cast<long long>(tally.playCount),
+                        static_cast<long long>(tally.totalDuration), expected.first, expected.second);
             same = false;
         }
         plays += tally.playCount;
@@ -301,7 +303,8 @@ int main(int argc, char** argv) {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     std::printf("plays %lld, seconds %lld (equal in mawk)\n", plays, seconds);
-    std::printf("cat %.3f s, mawk %.3f s, ReadBillingPeriod %.3f s (best of %d)\n", cat, mawk, ours, options.runs);
+    std::printf("cat %.3f s, mawk %.3f s, ReadBillingPeriod %.3f s (best of %d)\n", cat, mawk, ours,
+                options.runs);
     std::printf("%.0f lines/s, %.1fx mawk, %.2fx cat, peak RSS %ld MiB\n", static_cast<double>(lines) / ours,
                 mawk / ours, ours / cat, usage.ru_maxrss / 1024);
     return 0;

@@ -29,7 +29,8 @@ struct BillingReadResult {
 /// The tally list of a report: one ContentTally per chosen content, in the chosen order, with an empty
 /// PlayerPlays per chosen player. `descriptionTitle` is description1 of the content profile's summary;
 /// an empty one becomes "Description-1". Both reporting programs build their list here.
-std::vector<ContentTally> MakeTallies(const std::vector<_CCONTENT>& contents, const std::string& descriptionTitle,
+std::vector<ContentTally> MakeTallies(const std::vector<_CCONTENT>& contents,
+                                      const std::string& descriptionTitle,
                                       const std::vector<std::string>& players);
 
 /// Adds every play of the period to `tallies` (built by MakeTallies with the same `players`).
@@ -50,9 +51,10 @@ std::vector<ContentTally> MakeTallies(const std::vector<_CCONTENT>& contents, co
 /// Players are read by `threads` threads (0: one per processor, at most 4), the calling thread among
 /// them; each player's files are read by one thread in day order, so the result does not depend on the
 /// number of threads.
-BillingReadResult ReadBillingPeriod(std::vector<ContentTally>& tallies, const std::vector<std::string>& players,
-                                    const ReportPeriod& period, const std::string& workingFolder,
-                                    ReportProgress* progress, unsigned threads = 0);
+BillingReadResult ReadBillingPeriod(std::vector<ContentTally>& tallies,
+                                    const std::vector<std::string>& players, const ReportPeriod& period,
+                                    const std::string& workingFolder, ReportProgress* progress,
+                                    unsigned threads = 0);
 
 /// Adds one play of player `playerIndex` to the first tally whose file name equals `name` exactly (whole
 /// text, case-sensitive; an empty name matches nothing). A tally with a profile duration other than 0

@@ -59,7 +59,8 @@ bool CStatusReport::EvaluatePlayer(const StatusQuery& query, PlayerStatus& statu
 }
 
 std::string CStatusReport::ReadLastVisit(const StatusQuery& query) const {
-    std::string value = platform::GetPrivateProfileString("last_visit", query.hostName, "0", query.lastVisitPath);
+    std::string value =
+        platform::GetPrivateProfileString("last_visit", query.hostName, "0", query.lastVisitPath);
     if (value.size() > kLogTimeMax)
         value.resize(kLogTimeMax);
     return value;
@@ -103,8 +104,8 @@ StatusRun RunStatus(const CStatusReport& report, const std::string& workingFolde
             status.logTime = " ";
         }
         if (!(status.connected && run.lastVisitExists))
-            run.failed.push_back(
-                {status.logTime, player.hostname, player.description1, player.description2, player.description3});
+            run.failed.push_back({status.logTime, player.hostname, player.description1, player.description2,
+                                  player.description3});
         run.statuses.push_back(std::move(status));
     }
     run.summary.push_back("Number of Players : " + std::to_string(players.size()));
