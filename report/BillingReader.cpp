@@ -37,6 +37,7 @@ struct ReadPlan {
     std::vector<report_calendar::DayClock> days;
     std::vector<std::vector<std::string>> paths;  // [player][day]; empty: nothing to read
     std::size_t units = 0;                        // days x players: one progress step each
+    std::vector<std::string> unlisted;            // day folders that exist but could not be listed
 };
 
 // Shared state of the threads of one read.
@@ -232,6 +233,8 @@ ReadPlan MakePlan(const std::vector<std::string>& players, const ReportPeriod& p
         }
         const std::string dayFolder = billingFolder + dayName + "/";
         FolderListing files(dayFolder);
+        if (!files.Listed())
+            plan.unlisted.push_back(dayFolder);
         std::set<std::string> taken;  // a file two players resolve to is read once, for the first
         for (std::size_t i = 0; i < players.size(); ++i) {
             if (!IsSafeHostName(players[i]))
@@ -409,6 +412,7 @@ BillingReadResult ReadBillingPeriod(std::vector<ContentTally>& tallies,
         result.cancelled = true;
         return result;
     }
+    result.unreadFiles = std::move(plan.unlisted);
     std::vector<std::pair<std::size_t, std::string>> failed;
     for (const std::unique_ptr<PlayerReader>& reader : readers) {
         reader->AddCountsTo(tallies);

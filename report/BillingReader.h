@@ -19,8 +19,9 @@
 /// What a read came to. The tallies hold every play read either way; a cancelled read is not reported.
 struct BillingReadResult {
     bool cancelled = false;
-    /// Billing files that exist but could not be opened or read to their end (a read error is not
-    /// taken as the end of the file), in the order met. Their plays up to the failure are counted.
+    /// Day folders that exist but could not be listed, then billing files that exist but could not be
+    /// opened or read to their end (a read error is not taken as the end of the file), each in the order
+    /// of the days. The plays of a file up to its failure are counted.
     std::vector<std::string> unreadFiles;
 
     bool Ok() const { return !cancelled && unreadFiles.empty(); }

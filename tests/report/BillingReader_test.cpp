@@ -308,6 +308,12 @@ TEST_F(BillingReaderTest, ReadErrorNamesTheFile) {
     EXPECT_FALSE(result.cancelled);
     EXPECT_EQ(result.unreadFiles, std::vector<std::string>{bad.string()});
     EXPECT_EQ(tallies[0].playCount, 1);  // the other files are still read
+
+    // A day folder that cannot be listed (here a link to itself) is named too, not taken as empty.
+    std::filesystem::path loop = m_Root / "billing" / DayFolder(2010, 3, 6);
+    std::filesystem::create_symlink(loop.filename(), loop);
+    result = Read(tallies, {"P1", "P2"}, Local(2010, 3, 6), Local(2010, 3, 6, 23));
+    EXPECT_EQ(result.unreadFiles, std::vector<std::string>{loop.string() + "/"});
 }
 
 }  // namespace
