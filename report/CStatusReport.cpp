@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::size_t kLogTimeMax = 99;  // the longest value the last-visit look-up returns
 
-// The leading digits of `text` as an integer, held below one minute's worth of a week; none gives 0.
+// The leading digits of `text` as an integer (none gives 0), held small enough that minutes never overflow.
 int LeadingNumber(std::string_view text) {
     int value = 0;
     for (std::size_t i = 0; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
