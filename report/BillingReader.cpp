@@ -37,6 +37,7 @@ struct ReadPlan {
     std::vector<report_calendar::DayClock> days;
     std::vector<std::vector<std::string>> paths;  // [player][day]; empty: nothing to read
     std::size_t units = 0;                        // days x players: one progress step each
+    std::vector<std::string> unlisted;            // day folders that exist but could not be listed
 };
 
 // Shared state of the threads of one read.
@@ -172,7 +173,8 @@ FileOutcome PlayerReader::ReadFile(const std::string& path, report_calendar::Day
 PlayerReader::LinesOutcome PlayerReader::TakeLines(const char*& begin, const char* end,
                                                    report_calendar::DayClock& clock) {
     const char* p = begin;
-    while (const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) {
+    while (const char* lineEnd =
+               static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) {
         std::size_t length = static_cast<std::size_t>(lineEnd - p);
         if (length > 0 && lineEnd[-1] == '\r')
             --length;
@@ -231,6 +233,8 @@ ReadPlan MakePlan(const std::vector<std::string>& players, const ReportPeriod& p
         }
         const std::string dayFolder = billingFolder + dayName + "/";
         FolderListing files(dayFolder);
+        if (!files.Listed())
+            plan.unlisted.push_back(dayFolder);
         std::set<std::string> taken;  // a file two players resolve to is read once, for the first
         for (std::size_t i = 0; i < players.size(); ++i) {
             if (!IsSafeHostName(players[i]))
@@ -251,7 +255,8 @@ unsigned ThreadsFor(unsigned wanted, std::size_t players) {
 
 }  // namespace
 
-std::vector<ContentTally> MakeTallies(const std::vector<_CCONTENT>& contents, const std::string& descriptionTitle,
+std::vector<ContentTally> MakeTallies(const std::vector<_CCONTENT>& contents,
+                                      const std::string& descriptionTitle,
                                       const std::vector<std::string>& players) {
     std::vector<PlayerPlays> empty;
     empty.reserve(players.size());
@@ -310,8 +315,8 @@ std::vector<std::int64_t> FolderDays(const ReportPeriod& period) {
     date.tm_hour = date.tm_min = date.tm_sec = 0;
     // A calendar day is never shorter than 22 hours; the bound only guards against a C runtime that
     // cannot represent the dates.
-    const std::uint64_t most = (static_cast<std::uint64_t>(period.end) - static_cast<std::uint64_t>(period.start)) /
-                                   (22 * 3600) + 2;
+    const std::uint64_t most =
+        (static_cast<std::uint64_t>(period.end) - static_cast<std::uint64_t>(period.start)) / (22 * 3600) + 2;
     while (days.size() < most) {
         std::tm day = date;
         std::int64_t midnight = report_calendar::MakeLocal(day);  // normalises `day`
@@ -323,9 +328,10 @@ std::vector<std::int64_t> FolderDays(const ReportPeriod& period) {
     return days;
 }
 
-BillingReadResult ReadBillingPeriod(std::vector<ContentTally>& tallies, const std::vector<std::string>& players,
-                                    const ReportPeriod& period, const std::string& workingFolder,
-                                    ReportProgress* progress, unsigned threads) {
+BillingReadResult ReadBillingPeriod(std::vector<ContentTally>& tallies,
+                                    const std::vector<std::string>& players, const ReportPeriod& period,
+                                    const std::string& workingFolder, ReportProgress* progress,
+                                    unsigned threads) {
     ReadPlan plan = MakePlan(players, period, workingFolder);
     if (progress)
         progress->SetRange(static_cast<std::int64_t>(plan.units));
@@ -352,9 +358,9 @@ BillingReadResult ReadBillingPeriod(std::vector<ContentTally>& tallies, const st
 
     std::vector<std::unique_ptr<PlayerReader>> readers;
     for (unsigned t = ThreadsFor(threads, players.size()); t > 0; --t) {
-        readers.push_back(std::make_unique<PlayerReader>(tallies, index, period, plan, shared,
-                                                         readers.empty() ? std::function<bool()>(keepGoing)
-                                                                         : std::function<bool()>()));
+        readers.push_back(std::make_unique<PlayerReader>(
+            tallies, index, period, plan, shared,
+            readers.empty() ? std::function<bool()>(keepGoing) : std::function<bool()>()));
     }
     std::mutex doneMutex;
     std::condition_variable doneSignal;
@@ -406,6 +412,7 @@ BillingReadResult ReadBillingPeriod(std::vector<ContentTally>& tallies, const st
         result.cancelled = true;
         return result;
     }
+    result.unreadFiles = std::move(plan.unlisted);
     std::vector<std::pair<std::size_t, std::string>> failed;
     for (const std::unique_ptr<PlayerReader>& reader : readers) {
         reader->AddCountsTo(tallies);

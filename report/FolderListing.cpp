@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 
+#include <cerrno>
+
 namespace {
 
 std::string LowerAscii(std::string_view text) {
@@ -17,8 +19,10 @@ std::string LowerAscii(std::string_view text) {
 
 FolderListing::FolderListing(const std::string& folder) {
     DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
+    if (!dir) {
+        m_bListed = errno == ENOENT || errno == ENOTDIR;
         return;
+    }
     while (const dirent* entry = ::readdir(dir)) {
         std::string name(entry->d_name);
         if (name == "." || name == "..")

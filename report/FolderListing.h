@@ -12,6 +12,9 @@ class FolderListing {
     /// Lists `folder`; a folder that cannot be listed holds no names.
     explicit FolderListing(const std::string& folder);
 
+    /// False when the folder exists but could not be listed (its names are then unknown, not absent).
+    bool Listed() const { return m_bListed; }
+
     /// `name` when an entry has exactly that name, else an entry equal to it without regard to ASCII case
     /// (of several such spellings, the one that sorts first, whatever order the folder lists them in),
     /// else "".
@@ -20,4 +23,5 @@ class FolderListing {
   private:
     std::unordered_set<std::string> m_Names;
     std::map<std::string, std::string> m_Folded;  // ASCII lower case -> entry
+    bool m_bListed = true;
 };
