@@ -23,6 +23,12 @@ void CellEditorDelegate::setEditorData(QWidget* editor, const QModelIndex& index
     line->end(false);
 }
 
+void CellEditorDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
+    if (editor == m_pEditor)
+        m_pEditor = nullptr;
+    QStyledItemDelegate::destroyEditor(editor, index);
+}
+
 bool CellEditorDelegate::eventFilter(QObject* object, QEvent* event) {
     auto* editor = qobject_cast<QWidget*>(object);
     if (editor && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
@@ -184,8 +190,16 @@ bool ProfileGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* ev
     if (!m_bEditable)
         return false;
     bool opened = QTableWidget::edit(index, trigger, event);
-    if (opened && trigger != QAbstractItemView::NoEditTriggers)
-        emit EditStarted();
+    if (!opened || trigger == QAbstractItemView::NoEditTriggers)
+        return opened;
+    // The view selects a line editor's whole text; the caret goes to the end instead, unless a typed
+    // key opened the editor to replace the text.
+    if (auto* line = qobject_cast<QLineEdit*>(m_pDelegate->OpenEditor());
+        line && trigger != QAbstractItemView::AnyKeyPressed) {
+        line->deselect();
+        line->end(false);
+    }
+    emit EditStarted();
     return opened;
 }
 

@@ -23,6 +23,7 @@ class CellEditorDelegate : public QStyledItemDelegate {
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
     /// The editor open now, or nullptr.
     QWidget* OpenEditor() const { return m_pEditor; }
 
@@ -66,7 +67,8 @@ class ProfileGrid : public QTableWidget {
     void CommitEdit();
     /// The open cell editor closes without changing its cell.
     void DiscardEdit();
-    bool IsEditing() const { return m_pDelegate->OpenEditor() != nullptr; }
+    /// The open cell editor (a QLineEdit), or nullptr.
+    QWidget* OpenEditor() const { return m_pDelegate->OpenEditor(); }
 
   signals:
     /// The cell editor opened (double click, F2, typing, Tab).
