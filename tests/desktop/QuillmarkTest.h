@@ -6,7 +6,9 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
+#include <QMenu>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSettings>
@@ -121,6 +123,25 @@ inline QTreeWidgetItem* TreeItem(QTreeWidget* tree, const QString& text, const Q
 inline void ClickTreeItem(QTreeWidget* tree, QTreeWidgetItem* item, Qt::MouseButton button = Qt::LeftButton) {
     ASSERT_NE(item, nullptr);
     QTest::mouseClick(tree->viewport(), button, {}, tree->visualItemRect(item).center());
+}
+
+/// A right click as the window system reports it to a view: a context-menu event at `at`.
+inline void RightClick(QWidget* viewport, QPoint at) {
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &event);
+}
+
+/// The texts of the actions of the popup menu named `name`, which is then closed; empty when the menu
+/// is not open.
+inline QStringList OpenMenuItems(QWidget* root, const char* name) {
+    QStringList items;
+    auto* menu = root->findChild<QMenu*>(name);
+    if (!menu || !menu->isVisible())
+        return items;
+    for (QAction* action : menu->actions())
+        items << action->text();
+    menu->hide();
+    return items;
 }
 
 inline QPoint CellCentre(ProfileGrid* grid, int row, int column) {
