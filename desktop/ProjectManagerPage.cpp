@@ -176,6 +176,13 @@ ProjectManagerPage::ProjectManagerPage(CProjectLists& lists, Prompts& prompts, Q
     BuildTree({});
 }
 
+ProjectManagerPage::~ProjectManagerPage() {
+    // The controls outlive this part of the object and signal while they are torn down (the tree's
+    // current item, the header's section sizes); none of that may reach the page any more.
+    for (QObject* child : findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, this, nullptr);
+}
+
 // ---- views ----
 
 void ProjectManagerPage::BuildTree(const std::string& selectProject) {

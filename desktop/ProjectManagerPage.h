@@ -26,6 +26,7 @@ class ProjectManagerPage : public QWidget, public Page {
     Q_OBJECT
   public:
     ProjectManagerPage(CProjectLists& lists, Prompts& prompts, QWidget* parent = nullptr);
+    ~ProjectManagerPage() override;
 
     bool MayLeave() override;
     void PageHidden() override;
