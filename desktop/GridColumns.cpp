@@ -35,7 +35,8 @@ std::vector<std::string> DescriptionTitles(ProfileKind kind, const std::vector<s
     auto first = static_cast<std::size_t>(FirstDescriptionColumn(kind));
     if (columnTitles.size() <= first)
         return {};
-    return std::vector<std::string>(columnTitles.begin() + static_cast<std::ptrdiff_t>(first), columnTitles.end());
+    return std::vector<std::string>(columnTitles.begin() + static_cast<std::ptrdiff_t>(first),
+                                    columnTitles.end());
 }
 
 std::string CheckColumnTitle(const std::string& title) {

@@ -85,7 +85,8 @@ void ProfileGrid::ShowProfile(const std::vector<GridColumn>& columns, const std:
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed);
     for (std::size_t c = 0; c < columns.size(); ++c) {
-        setHorizontalHeaderItem(static_cast<int>(c), new QTableWidgetItem(QString::fromStdString(columns[c].title)));
+        setHorizontalHeaderItem(static_cast<int>(c),
+                                new QTableWidgetItem(QString::fromStdString(columns[c].title)));
         setColumnWidth(static_cast<int>(c), columns[c].width);
     }
     SetRows(rows);
@@ -153,8 +154,9 @@ void ProfileGrid::InsertRowsAt(int position, const std::vector<ProfileRow>& rows
         insertRow(position);
         for (int c = 0; c < columnCount(); ++c) {
             std::size_t column = static_cast<std::size_t>(c);
-            setItem(position, c,
-                    new QTableWidgetItem(column < row.size() ? QString::fromStdString(row[column]) : QString()));
+            setItem(
+                position, c,
+                new QTableWidgetItem(column < row.size() ? QString::fromStdString(row[column]) : QString()));
         }
         ++position;
     }

@@ -20,7 +20,8 @@ const char* kBrowseFolderKey = "folders/workingFolder";
 
 }  // namespace
 
-ProjectDialog::ProjectDialog(CProjectLists& lists, Prompts& prompts, const std::string& oldName, QWidget* parent)
+ProjectDialog::ProjectDialog(CProjectLists& lists, Prompts& prompts, const std::string& oldName,
+                             QWidget* parent)
     : QDialog(parent),
       m_Lists(lists),
       m_Prompts(prompts),
@@ -70,7 +71,8 @@ std::string ProjectDialog::ProjectName() const {
 }
 
 void ProjectDialog::Browse() {
-    QString start = m_pFolder->text().isEmpty() ? QSettings().value(kBrowseFolderKey).toString() : m_pFolder->text();
+    QString start =
+        m_pFolder->text().isEmpty() ? QSettings().value(kBrowseFolderKey).toString() : m_pFolder->text();
     QString folder = m_Prompts.ChooseFolder(qmtext::kChooseFolder, start);
     if (folder.isEmpty())
         return;
@@ -79,8 +81,8 @@ void ProjectDialog::Browse() {
 }
 
 void ProjectDialog::accept() {
-    ProjectFormResult result =
-        SubmitProjectForm(m_Lists, m_sOldName, m_pName->text().toStdString(), m_pFolder->text().toStdString());
+    ProjectFormResult result = SubmitProjectForm(m_Lists, m_sOldName, m_pName->text().toStdString(),
+                                                 m_pFolder->text().toStdString());
     if (result.Done()) {
         QDialog::accept();
         return;

@@ -15,7 +15,8 @@ class ProjectDialog : public QDialog {
   public:
     /// `oldName` empty: a new project, the working folder set to the program folder. Otherwise the
     /// fields hold that project's name and working folder.
-    ProjectDialog(CProjectLists& lists, Prompts& prompts, const std::string& oldName, QWidget* parent = nullptr);
+    ProjectDialog(CProjectLists& lists, Prompts& prompts, const std::string& oldName,
+                  QWidget* parent = nullptr);
 
     /// The name the project has after OK.
     std::string ProjectName() const;

@@ -34,7 +34,7 @@ constexpr int kInformationWidth = 630;
 // The search field takes as many characters as the grid's search always has.
 constexpr int kMaxSearchChars = 1023;
 
-constexpr int kProjectRole = Qt::UserRole;       // a project item's name (UTF-8 exact)
+constexpr int kProjectRole = Qt::UserRole;      // a project item's name (UTF-8 exact)
 constexpr int kProfileRole = Qt::UserRole + 1;  // a profile item's ProfileKind
 
 const char* kImportFolderKey = "folders/import";
@@ -294,8 +294,8 @@ void ProjectManagerPage::ShowGrid() {
 }
 
 void ProjectManagerPage::ShowGridControls(bool shown) {
-    for (QWidget* control : std::initializer_list<QWidget*>{m_pSave, m_pDeleteRows, m_pPaste, m_pCopy, m_pSearch,
-                                                            m_pSearchButton})
+    for (QWidget* control : std::initializer_list<QWidget*>{m_pSave, m_pDeleteRows, m_pPaste, m_pCopy,
+                                                            m_pSearch, m_pSearchButton})
         control->setVisible(shown);
     if (!shown)
         m_pGrid->DiscardEdit();
@@ -463,15 +463,16 @@ void ProjectManagerPage::OnImportProfile() {
     if (file.isEmpty())
         return;
     settings.setValue(kImportFolderKey, QFileInfo(file).absolutePath());
-    int choice =
-        m_Prompts.Choose(qmtext::kImportTitle, qmtext::kImportQuestion, {qmtext::kReplace, qmtext::kMerge, qmtext::kCancel});
+    int choice = m_Prompts.Choose(qmtext::kImportTitle, qmtext::kImportQuestion,
+                                  {qmtext::kReplace, qmtext::kMerge, qmtext::kCancel});
     if (choice != 0 && choice != 1)
         return;
     _QM_PROJECT* entries = m_Lists.DataOf(m_sGridProject);
     if (!entries)
         return;
     ImportMode mode = choice == 0 ? ImportMode::Replace : ImportMode::Merge;
-    switch (ImportProfile(mode, m_GridKind, file.toStdString(), m_Lists.ProgramFolder(), m_sGridProject, *entries)) {
+    switch (ImportProfile(mode, m_GridKind, file.toStdString(), m_Lists.ProgramFolder(), m_sGridProject,
+                          *entries)) {
         case ImportResult::FormatIncorrect:
             m_Prompts.Warn(kProfileFormatIncorrect);
             return;

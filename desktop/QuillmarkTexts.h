@@ -78,7 +78,8 @@ inline constexpr const char* kDescription2 = "Description-2";
 inline constexpr const char* kDescription3 = "Description-3";
 inline constexpr const char* kEditTitle = "Edit Title";
 inline constexpr const char* kTitleField = "Title:";
-inline constexpr const char* kTitleSpaces = "Please delete the space at the beginning or the end of the title.";
+inline constexpr const char* kTitleSpaces =
+    "Please delete the space at the beginning or the end of the title.";
 
 // Import.
 inline constexpr const char* kImportTitle = "Import Profile";

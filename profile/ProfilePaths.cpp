@@ -54,8 +54,8 @@ std::string ProgramFolder() {
         executableFolder = executable.substr(0, executable.find_last_of('/'));
         writable = CanCreateFileIn(executableFolder);
     }
-    std::string folder =
-        ChooseProgramFolder(quillHome, executableFolder, writable, std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    std::string folder = ChooseProgramFolder(quillHome, executableFolder, writable,
+                                             std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
     if (!IsSet(quillHome) && !writable) {
         static std::once_flag told;
         std::call_once(told, [&folder] {

@@ -15,9 +15,9 @@ TEST(GridNavigation, TabMovesWrapAroundTheGrid) {
     };
     // A grid of 3 rows and 4 columns.
     const Case cases[] = {
-        {{0, 0}, false, false, {0, 1}},  {{0, 3}, false, false, {1, 0}},  {{2, 3}, false, false, {0, 0}},
-        {{1, 2}, false, true, {1, 1}},   {{1, 0}, false, true, {0, 3}},   {{0, 0}, false, true, {2, 3}},
-        {{0, 2}, true, false, {1, 2}},   {{2, 2}, true, false, {0, 2}},   {{2, 1}, true, true, {0, 1}},
+        {{0, 0}, false, false, {0, 1}}, {{0, 3}, false, false, {1, 0}}, {{2, 3}, false, false, {0, 0}},
+        {{1, 2}, false, true, {1, 1}},  {{1, 0}, false, true, {0, 3}},  {{0, 0}, false, true, {2, 3}},
+        {{0, 2}, true, false, {1, 2}},  {{2, 2}, true, false, {0, 2}},  {{2, 1}, true, true, {0, 1}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MoveCell(c.from, TabMoveFor(c.ctrl, c.shift), 3, 4), c.to)
@@ -54,11 +54,9 @@ TEST(RowSearch, CaseSensitiveSubstringOverTheSearchedColumns) {
         std::vector<std::size_t> found;
     };
     const Case cases[] = {
-        {"abc", {0, 0}, RowSearchStatus::Found, {1, 2, 4}},
-        {"ABC", {0, 0}, RowSearchStatus::Found, {0}},
+        {"abc", {0, 0}, RowSearchStatus::Found, {1, 2, 4}}, {"ABC", {0, 0}, RowSearchStatus::Found, {0}},
         {"abc", {0, 8}, RowSearchStatus::Found, {1, 2}},  // the second column looked at on 8 characters
-        {"zzz", {0, 0}, RowSearchStatus::NoResults, {}},
-        {"", {0, 0}, RowSearchStatus::NoKey, {}},
+        {"zzz", {0, 0}, RowSearchStatus::NoResults, {}},    {"", {0, 0}, RowSearchStatus::NoKey, {}},
     };
     for (const Case& c : cases) {
         RowSearchResult result = SearchRows(c.needle, rows, c.chars);

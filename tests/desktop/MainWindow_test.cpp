@@ -19,10 +19,12 @@ class MainWindowTest : public QuillmarkTest {
         WriteDemoStore();
     }
     void WriteDemoStore() {
-        WriteStore("[main_profile]\nversion=0\n[Demo]\nlog_rec_path=/srv/demo\ncontent_expire=15\n"
-                   "[Other]\nlog_rec_path=/srv/other\ncontent_expire=15\n");
+        WriteStore(
+            "[main_profile]\nversion=0\n[Demo]\nlog_rec_path=/srv/demo\ncontent_expire=15\n"
+            "[Other]\nlog_rec_path=/srv/other\ncontent_expire=15\n");
         Write(ProfileFile("Demo", ProfileKind::Player),
-              "[summary]\nproject=\nversion=1\ndescription_count=3\ndescription1=\ndescription2=\ndescription3=\n"
+              "[summary]\nproject=\nversion=1\ndescription_count=3\ndescription1=\ndescription2="
+              "\ndescription3=\n"
               "[p1]\ndescription1=Oslo\ndescription2=\ndescription3=\n");
     }
     void OpenWindow() {
@@ -69,7 +71,7 @@ TEST_F(MainWindowTest, UnsavedEditsAreGuardedOnEveryWayOut) {
             TypeIntoCell(m_pGrid, 0, 1, reply == Reply::YesInvalid ? "Trom=so" : "Tromso");
             ASSERT_TRUE(m_pWindow->ProjectPage()->IsModified());
             m_Prompts.shown.clear();
-            m_Prompts.answers = {reply == Reply::No ? Prompts::Answer::No
+            m_Prompts.answers = {reply == Reply::No       ? Prompts::Answer::No
                                  : reply == Reply::Cancel ? Prompts::Answer::Cancel
                                                           : Prompts::Answer::Yes};
             auto dialogOpened = std::make_shared<bool>(false);
@@ -108,7 +110,8 @@ TEST_F(MainWindowTest, UnsavedEditsAreGuardedOnEveryWayOut) {
             EXPECT_EQ(left, goesOn);
             EXPECT_EQ(m_pWindow->ProjectPage()->IsModified(), !goesOn);
             EXPECT_EQ(SavedHost1(), reply == Reply::YesValid ? "Tromso" : "Oslo");
-            EXPECT_EQ(m_pLists->Data()[0].players[0].description1, reply == Reply::YesValid ? "Tromso" : "Oslo");
+            EXPECT_EQ(m_pLists->Data()[0].players[0].description1,
+                      reply == Reply::YesValid ? "Tromso" : "Oslo");
             if (reply == Reply::YesInvalid) {
                 EXPECT_EQ(m_Prompts.shown.value(1), kInvalidCharacters);
                 EXPECT_EQ(m_pGrid->SelectedRows(), std::vector<int>{0}) << "the failing row is selected";

@@ -75,12 +75,9 @@ TEST_F(ProfileGridTest, TabKeysCommitAndMoveWithWrapAround) {
         int toRow, toColumn;
     };
     const Case cases[] = {
-        {0, 0, Qt::Key_Tab, Qt::NoModifier, 0, 1},
-        {0, 2, Qt::Key_Tab, Qt::NoModifier, 1, 0},
-        {2, 2, Qt::Key_Tab, Qt::NoModifier, 0, 0},
-        {1, 0, Qt::Key_Backtab, Qt::ShiftModifier, 0, 2},
-        {0, 0, Qt::Key_Backtab, Qt::ShiftModifier, 2, 2},
-        {0, 1, Qt::Key_Tab, Qt::ControlModifier, 1, 1},
+        {0, 0, Qt::Key_Tab, Qt::NoModifier, 0, 1},        {0, 2, Qt::Key_Tab, Qt::NoModifier, 1, 0},
+        {2, 2, Qt::Key_Tab, Qt::NoModifier, 0, 0},        {1, 0, Qt::Key_Backtab, Qt::ShiftModifier, 0, 2},
+        {0, 0, Qt::Key_Backtab, Qt::ShiftModifier, 2, 2}, {0, 1, Qt::Key_Tab, Qt::ControlModifier, 1, 1},
         {2, 1, Qt::Key_Tab, Qt::ControlModifier, 0, 1},
     };
     for (const Case& c : cases) {

@@ -20,17 +20,16 @@ TEST(ProjectViews, TreeKindsAndRows) {
     EXPECT_EQ(KindOfTreeItem(true, 0), TreeKind::Profile);
 
     std::vector<_PROJECT_INFO> projects = {{"Demo", "/srv/a", 15}, {"Two", "/srv/b", 60}};
-    EXPECT_EQ(OverviewRows(projects),
-              (std::vector<std::string>{"Demo", "      Working Folder: /srv/a", " ", "Two",
-                                        "      Working Folder: /srv/b", " "}));
+    EXPECT_EQ(OverviewRows(projects), (std::vector<std::string>{"Demo", "      Working Folder: /srv/a", " ",
+                                                                "Two", "      Working Folder: /srv/b", " "}));
     _QM_PROJECT data;
     data.players.resize(2);
     data.contents.resize(5);
     EXPECT_EQ(InformationRows(projects[1], data),
               (std::vector<std::string>{"Project:", "      Project name: Two", "      Working Folder: /srv/b",
-                                        "      Status Period: 60", " ", "Player Profile:",
-                                        "      Number of players: 2", " ", "Content Profile:",
-                                        "      Number of contents: 5"}));
+                                        "      Status Period: 60", " ",
+                                        "Player Profile:", "      Number of players: 2", " ",
+                                        "Content Profile:", "      Number of contents: 5"}));
 }
 
 class ProjectFormTest : public ::testing::Test {
@@ -62,7 +61,8 @@ TEST_F(ProjectFormTest, ChecksInOrderThenCreates) {
         {"Other", "", qmtext::kEnterWorkingFolder, Field::Folder},
         {"a/b", "/srv", qmtext::kProjectNameNotAFolder, Field::Name},
         {"..", "/srv", qmtext::kProjectNameNotAFolder, Field::Name},
-        {std::string(128, 'e') + std::string(64, 'x') + "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9" + std::string(56, 'y'),
+        {std::string(128, 'e') + std::string(64, 'x') + "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9" +
+             std::string(56, 'y'),
          "/srv", qmtext::kProjectNameNotAFolder, Field::Name},  // 252 characters, 256 bytes
         {"Demo", "/srv", qmtext::kProjectNameExists, Field::Name},
         {"main_profile", "/srv", qmtext::kProjectNameExists, Field::Name},
@@ -86,7 +86,8 @@ TEST_F(ProjectFormTest, EditKeepsTheStatusPeriodAndRefusesAnotherProjectsName) {
     ASSERT_TRUE(SubmitProjectForm(*m_pLists, "Demo", "Renamed", "/srv/new").Done());
     CProjectLists reread(MainProfilePath(m_Home.string()));
     reread.Load();
-    EXPECT_EQ(reread.Projects(), (std::vector<_PROJECT_INFO>{{"Renamed", "/srv/new", 90}, {"Other", "/srv/other", 15}}));
+    EXPECT_EQ(reread.Projects(),
+              (std::vector<_PROJECT_INFO>{{"Renamed", "/srv/new", 90}, {"Other", "/srv/other", 15}}));
     EXPECT_TRUE(fs::is_directory(m_Home / "project" / "Renamed"));
     ASSERT_TRUE(SubmitProjectForm(*m_pLists, "Renamed", "Renamed", "/srv/same").Done());
     EXPECT_EQ(m_pLists->Projects()[0], (_PROJECT_INFO{"Renamed", "/srv/same", 90}));
@@ -115,8 +116,8 @@ TEST(UnsavedChanges, EveryAnswer) {
     using A = Prompts::Answer;
     const Case cases[] = {
         {false, A::Yes, true, true, 0, 0},  // nothing to ask
-        {true, A::Yes, true, true, 1, 0},   {true, A::Yes, false, false, 1, 0},
-        {true, A::No, true, true, 0, 1},    {true, A::Cancel, true, false, 0, 0},
+        {true, A::Yes, true, true, 1, 0},  {true, A::Yes, false, false, 1, 0},
+        {true, A::No, true, true, 0, 1},   {true, A::Cancel, true, false, 0, 0},
     };
     for (const Case& c : cases) {
         ScriptedPrompts prompts;
@@ -124,7 +125,12 @@ TEST(UnsavedChanges, EveryAnswer) {
             prompts.answers.push_back(c.answer);
         int saves = 0, discards = 0;
         bool goesOn = MayLeaveEdits(
-            c.modified, prompts, [&] { ++saves; return c.saves; }, [&] { ++discards; });
+            c.modified, prompts,
+            [&] {
+                ++saves;
+                return c.saves;
+            },
+            [&] { ++discards; });
         EXPECT_EQ(goesOn, c.goesOn) << static_cast<int>(c.answer) << " " << c.saves;
         EXPECT_EQ(saves, c.saveCalls);
         EXPECT_EQ(discards, c.discardCalls);

@@ -54,7 +54,9 @@ class ProjectPageTest : public QuillmarkTest {
         QuillmarkTest::TearDown();
     }
 
-    void Click(const char* button) { QTest::mouseClick(Find<QPushButton>(m_pPage.get(), button), Qt::LeftButton); }
+    void Click(const char* button) {
+        QTest::mouseClick(Find<QPushButton>(m_pPage.get(), button), Qt::LeftButton);
+    }
     void Trigger(const char* action) { Find<QAction>(m_pPage.get(), action)->trigger(); }
     void SelectProfile(const char* project, const char* profile) {
         ClickTreeItem(m_pTree, TreeItem(m_pTree, profile, project));
@@ -91,7 +93,8 @@ TEST_F(ProjectPageTest, StartsWithoutMainProfile) {
     EXPECT_EQ(m_pGrid->rowCount(), 0);
     EXPECT_FALSE(Find<QPushButton>(m_pPage.get(), "saveButton")->isVisible());
     RightClick(m_pTree->viewport(), m_pTree->visualItemRect(m_pTree->topLevelItem(0)).center());
-    EXPECT_EQ(OpenMenuItems(m_pPage.get(), "treeMenu"), (QStringList{"&New Project", "&Delete All Projects"}));
+    EXPECT_EQ(OpenMenuItems(m_pPage.get(), "treeMenu"),
+              (QStringList{"&New Project", "&Delete All Projects"}));
 }
 
 TEST_F(ProjectPageTest, TreeViewsAndMenusByKind) {
@@ -121,8 +124,9 @@ TEST_F(ProjectPageTest, TreeViewsAndMenusByKind) {
         EXPECT_EQ(m_pGrid->horizontalHeaderItem(0)->text(), c.firstHeader) << c.item;
     }
     ClickTreeItem(m_pTree, TreeItem(m_pTree, "Demo"));
-    EXPECT_EQ(ListRows().mid(1, 3), (QStringList{"      Project name: Demo", "      Working Folder: /srv/demo",
-                                                 "      Status Period: 30"}));
+    EXPECT_EQ(ListRows().mid(1, 3),
+              (QStringList{"      Project name: Demo", "      Working Folder: /srv/demo",
+                           "      Status Period: 30"}));
     EXPECT_EQ(ListRows()[6], "      Number of players: 3");
 
     SelectProfile("Demo", "Player Profile");
@@ -327,14 +331,16 @@ TEST_F(ProjectPageTest, SaveSelectsTheFailingRowsAndWritesOnlyValidRows) {
     EXPECT_EQ(test_support::ReadFileBytes(ProfileFile("Demo", ProfileKind::Content)), before);
 
     m_Prompts.shown.clear();
-    m_pGrid->SetRows({{"c1", "ag", "a.mp4", "10", "first"}, {"", "", "", "", ""}, {"c5", "ag", "e.mp4", "", ""}});
+    m_pGrid->SetRows(
+        {{"c1", "ag", "a.mp4", "10", "first"}, {"", "", "", "", ""}, {"c5", "ag", "e.mp4", "", ""}});
     Click("saveButton");
     EXPECT_TRUE(m_Prompts.shown.isEmpty());
     EXPECT_FALSE(m_pPage->IsModified());
     EXPECT_FALSE(SaveEnabled());
     std::vector<_CCONTENT> saved;
     CContentProfile().ReadEntries(ProfileFile("Demo", ProfileKind::Content), saved);
-    EXPECT_EQ(saved, (std::vector<_CCONTENT>{{"c1", "ag", "a.mp4", 10, "first"}, {"c5", "ag", "e.mp4", 0, ""}}));
+    EXPECT_EQ(saved,
+              (std::vector<_CCONTENT>{{"c1", "ag", "a.mp4", 10, "first"}, {"c5", "ag", "e.mp4", 0, ""}}));
     EXPECT_EQ(m_pLists->Data()[0].contents, saved);
 }
 
@@ -344,7 +350,8 @@ TEST_F(ProjectPageTest, RenamedTitleIsSavedAndShownAgain) {
     SelectProfile("Demo", "Player Profile");
     QHeaderView* header = m_pGrid->horizontalHeader();
     auto headerAt = [&](int column) {
-        return QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+        return QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                      header->height() / 2);
     };
     RightClick(header->viewport(), headerAt(0));
     EXPECT_TRUE(OpenMenuItems(m_pPage.get(), "headerMenu").isEmpty()) << "the key column keeps its title";
@@ -370,7 +377,8 @@ TEST_F(ProjectPageTest, RenamedTitleIsSavedAndShownAgain) {
 TEST_F(ProjectPageTest, ImportReplaceAndMerge) {
     WriteDemo();
     Write(At("other.ini"),
-          "[summary]\nproject=\nversion=1\ndescription_count=3\ndescription1=Town\ndescription2=\ndescription3=\n"
+          "[summary]\nproject=\nversion=1\ndescription_count=3\ndescription1=Town\ndescription2="
+          "\ndescription3=\n"
           "[p9]\ndescription1=Narvik\ndescription2=\ndescription3=\n");
     Write(At("contents.ini"), "[content_summary]\nproject=x\n[c9]\nagent=a\n");
     Write(At("bad.ini"), "[summary]\nproject=\n[p1]\ndescription1=changed\n[p7]\ndescription1=a=b\n");

@@ -12,11 +12,11 @@
 /// gets the cautious answer (Cancel, nothing chosen). Every text shown or asked is kept in `shown`.
 class ScriptedPrompts : public Prompts {
   public:
-    std::deque<Answer> answers;                   // AskYesNo, AskYesNoCancel
-    std::deque<int> choices;                      // Choose
-    std::deque<std::optional<QString>> texts;     // AskText (nullopt: cancelled)
-    std::deque<QString> files;                    // OpenFile, SaveFile, ChooseFolder ("" cancelled)
-    std::deque<bool> prints;                      // Print
+    std::deque<Answer> answers;                // AskYesNo, AskYesNoCancel
+    std::deque<int> choices;                   // Choose
+    std::deque<std::optional<QString>> texts;  // AskText (nullopt: cancelled)
+    std::deque<QString> files;                 // OpenFile, SaveFile, ChooseFolder ("" cancelled)
+    std::deque<bool> prints;                   // Print
     QStringList shown;
 
     void Inform(const QString& text) override { shown << text; }
@@ -38,7 +38,9 @@ class ScriptedPrompts : public Prompts {
     QString SaveFile(const QString& title, const QString&, const QString&) override {
         return Next(files, title, QString());
     }
-    QString ChooseFolder(const QString& title, const QString&) override { return Next(files, title, QString()); }
+    QString ChooseFolder(const QString& title, const QString&) override {
+        return Next(files, title, QString());
+    }
     bool Print(QPrinter&) override { return Next(prints, QString("print"), false); }
     void About(const QString& text) override { shown << text; }
 

@@ -42,7 +42,8 @@ class QuillmarkProgramTest : public ::testing::Test {
         std::vector<std::string> entries;
         for (char** e = environ; *e; ++e) {
             std::string entry = *e;
-            if (entry.rfind("QUILL_HOME=", 0) != 0 && entry.rfind("XDG_", 0) != 0 && entry.rfind("QT_QPA_PLATFORM=", 0) != 0)
+            if (entry.rfind("QUILL_HOME=", 0) != 0 && entry.rfind("XDG_", 0) != 0 &&
+                entry.rfind("QT_QPA_PLATFORM=", 0) != 0)
                 entries.push_back(entry);
         }
         entries.push_back("QUILL_HOME=" + (m_Root / "home").string());
@@ -73,7 +74,8 @@ class QuillmarkProgramTest : public ::testing::Test {
 
     /// The exit status of `pid` once it ended within `timeout`; -1 otherwise.
     int WaitForExit(pid_t pid, std::chrono::milliseconds timeout) {
-        for (auto deadline = std::chrono::steady_clock::now() + timeout; std::chrono::steady_clock::now() < deadline;) {
+        for (auto deadline = std::chrono::steady_clock::now() + timeout;
+             std::chrono::steady_clock::now() < deadline;) {
             int status = 0;
             if (::waitpid(pid, &status, WNOHANG) == pid) {
                 std::erase(m_Started, pid);
@@ -98,7 +100,8 @@ TEST_F(QuillmarkProgramTest, UsesQuillHomeAndRefusesASecondInstance) {
     // The project's folder was never made: start-up creates its empty profiles in QUILL_HOME.
     fs::path profiles = m_Root / "home" / "project" / "Demo";
     bool loaded = false;
-    for (auto deadline = std::chrono::steady_clock::now() + 20s; !loaded && std::chrono::steady_clock::now() < deadline;) {
+    for (auto deadline = std::chrono::steady_clock::now() + 20s;
+         !loaded && std::chrono::steady_clock::now() < deadline;) {
         loaded = fs::exists(profiles / "client_profile.ini") && fs::exists(profiles / "content_profile.ini");
         std::this_thread::sleep_for(20ms);
     }
