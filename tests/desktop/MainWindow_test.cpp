@@ -29,14 +29,9 @@ class MainWindowTest : public QuillmarkTest {
     }
     void OpenWindow() {
         m_pWindow.reset();
-        m_pLists = std::make_unique<CProjectLists>(MainProfile());
-        m_pLists->Load();
+        LoadLists();
         m_pWindow = std::make_unique<MainWindow>(*m_pLists, m_Prompts);
-        m_pWindow->show();
-        QApplication::setActiveWindow(m_pWindow.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow.get()));
-        m_pTree = Find<QTreeWidget>(m_pWindow.get(), "projectTree");
-        m_pGrid = Find<ProfileGrid>(m_pWindow.get(), "projectList");
+        ShowProjectPage(m_pWindow.get());
     }
     void TearDown() override {
         m_pWindow.reset();
@@ -48,11 +43,7 @@ class MainWindowTest : public QuillmarkTest {
         return players.empty() ? std::string() : players[0].description1;
     }
 
-    ScriptedPrompts m_Prompts;
-    std::unique_ptr<CProjectLists> m_pLists;
     std::unique_ptr<MainWindow> m_pWindow;
-    QTreeWidget* m_pTree = nullptr;
-    ProfileGrid* m_pGrid = nullptr;
 };
 
 TEST_F(MainWindowTest, UnsavedEditsAreGuardedOnEveryWayOut) {

@@ -21,9 +21,7 @@ class ProfileGridTest : public ::testing::Test {
         m_Tabs.resize(700, 400);
         m_pGrid->ShowProfile({{"Hostname", 100}, {"A", 100}, {"B", 100}},
                              {{"p1", "a1", "b1"}, {"p2", "a2", "b2"}, {"p3", "a3", "b3"}});
-        m_Tabs.show();
-        QApplication::setActiveWindow(&m_Tabs);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&m_Tabs));
+        ShowActive(&m_Tabs);
     }
 
     QLineEdit* OpenOn(int row, int column) {

@@ -39,15 +39,10 @@ class ProjectPageTest : public QuillmarkTest {
         Write(ProfileFile("Demo", ProfileKind::Content), kDemoContents);
     }
     void Open() {
-        m_pLists = std::make_unique<CProjectLists>(MainProfile());
-        m_pLists->Load();
+        LoadLists();
         m_pPage = std::make_unique<ProjectManagerPage>(*m_pLists, m_Prompts);
         m_pPage->resize(1000, 600);
-        m_pPage->show();
-        QApplication::setActiveWindow(m_pPage.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_pPage.get()));
-        m_pTree = Find<QTreeWidget>(m_pPage.get(), "projectTree");
-        m_pGrid = Find<ProfileGrid>(m_pPage.get(), "projectList");
+        ShowProjectPage(m_pPage.get());
     }
     void TearDown() override {
         m_pPage.reset();
@@ -76,11 +71,7 @@ class ProjectPageTest : public QuillmarkTest {
     }
     bool SaveEnabled() { return Find<QPushButton>(m_pPage.get(), "saveButton")->isEnabled(); }
 
-    ScriptedPrompts m_Prompts;
-    std::unique_ptr<CProjectLists> m_pLists;
     std::unique_ptr<ProjectManagerPage> m_pPage;
-    QTreeWidget* m_pTree = nullptr;
-    ProfileGrid* m_pGrid = nullptr;
 };
 
 TEST_F(ProjectPageTest, StartsWithoutMainProfile) {

@@ -84,10 +84,21 @@ class QuillmarkTest : public ::testing::Test {
         std::ofstream(path, std::ios::binary) << bytes;
     }
 
-    /// A main profile with the projects, and a player profile for each `players` text.
     void WriteStore(const std::string& mainProfile) { Write(MainProfile(), mainProfile); }
 
+    /// Reads the store into fresh lists, as the program does at start.
+    void LoadLists() {
+        m_pLists = std::make_unique<CProjectLists>(MainProfile());
+        m_pLists->Load();
+    }
+    /// Shows `window` (which holds a project page) active and finds the page's tree and list.
+    void ShowProjectPage(QWidget* window);
+
     fs::path m_Root;
+    ScriptedPrompts m_Prompts;
+    std::unique_ptr<CProjectLists> m_pLists;
+    QTreeWidget* m_pTree = nullptr;
+    ProfileGrid* m_pGrid = nullptr;
 };
 
 template <typename T>
@@ -95,6 +106,19 @@ T* Find(QObject* root, const char* name) {
     T* found = root->findChild<T*>(name);
     EXPECT_NE(found, nullptr) << "no control named " << name;
     return found;
+}
+
+/// Shows `window` and makes it the active window, as focus and keys need.
+inline void ShowActive(QWidget* window) {
+    window->show();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
+inline void QuillmarkTest::ShowProjectPage(QWidget* window) {
+    ShowActive(window);
+    m_pTree = Find<QTreeWidget>(window, "projectTree");
+    m_pGrid = Find<ProfileGrid>(window, "projectList");
 }
 
 /// Runs `act` on the modal dialog that the next call opens; a dialog still open afterwards is cancelled.
