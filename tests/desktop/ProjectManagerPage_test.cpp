@@ -220,6 +220,7 @@ TEST_F(ProjectPageTest, DeleteGoesToTheTrash) {
 
 TEST_F(ProjectPageTest, UnwritableFolderChangesNothing) {
     WriteDemo();
+    Write(At("import.ini"), std::string(kDemoPlayers) + "[p4]\ndescription1=Alta\n");
     Open();
     std::string mainBefore = test_support::ReadFileBytes(MainProfile());
     std::string playersBefore = test_support::ReadFileBytes(ProfileFile("Demo", ProfileKind::Player));
@@ -244,8 +245,15 @@ TEST_F(ProjectPageTest, UnwritableFolderChangesNothing) {
         });
         Click("newProjectButton");
         Trigger("deleteAllProjectsAction");
+
+        SelectProfile("Demo", "Player Profile");
+        m_Prompts.files = {QString::fromStdString(At("import.ini"))};
+        m_Prompts.choices = {0};
+        Trigger("importProfileAction");
+        EXPECT_EQ(m_Prompts.shown.last(), kImportFailed);
     }
     EXPECT_EQ(m_Prompts.shown.filter(qmtext::kSaveFailed).size(), 4);
+    EXPECT_EQ(m_pLists->Data()[0].players.size(), 3u);
     EXPECT_EQ(TopLevelProjects(), (QStringList{"Demo", "Other"}));
     EXPECT_EQ(m_pLists->Projects().size(), 2u);
     EXPECT_EQ(test_support::ReadFileBytes(MainProfile()), mainBefore);
