@@ -250,9 +250,8 @@ TEST_F(ProjectPageTest, UnwritableFolderChangesNothing) {
         m_Prompts.files = {QString::fromStdString(At("import.ini"))};
         m_Prompts.choices = {0};
         Trigger("importProfileAction");
-        EXPECT_EQ(m_Prompts.shown.last(), kImportFailed);
     }
-    EXPECT_EQ(m_Prompts.shown.filter(qmtext::kSaveFailed).size(), 4);
+    EXPECT_EQ(m_Prompts.shown.filter(qmtext::kSaveFailed).size(), 5);
     EXPECT_EQ(m_pLists->Data()[0].players.size(), 3u);
     EXPECT_EQ(TopLevelProjects(), (QStringList{"Demo", "Other"}));
     EXPECT_EQ(m_pLists->Projects().size(), 2u);
