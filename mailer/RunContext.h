@@ -1,0 +1,24 @@
+// Public: what every step of a mailer run shares.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "mailer/RunLog.h"
+
+/// Filled once at the start of a run. Paths may be relative: they are taken from the current directory.
+struct RunContext {
+    std::string programFolder;            // main_profile.ini and project/ (ProgramFolder())
+    std::string tempFolder = "quilltemp";  // the run's working folder, emptied and owned by this run
+    std::string outputFolder;             // the dated output folder; empty: no copies kept
+    std::int64_t now = 0;                 // the run time, seconds since 1970; every date derives from it
+    RunLog* log = nullptr;
+};
+
+/// The project's working folder (`log_rec_path` in the main profile); empty when the project has none.
+std::string ProjectLogFolder(const RunContext& context, const std::string& project);
+
+/// Copies `source` to outputFolder + "/" + `name`, replacing an existing file atomically (a reader of
+/// the output folder sees the old file or the new one, never a part). A failure is printed and logged;
+/// false then.
+bool CopyToOutputFolder(const RunContext& context, const std::string& source, const std::string& name);
