@@ -50,11 +50,12 @@ std::string ProjectLogFolder(const RunContext& context, const std::string& proje
     return ReadOnlyIni(MainProfilePath(context.programFolder)).Value(project, "log_rec_path");
 }
 
-bool CopyToOutputFolder(const RunContext& context, const std::string& source, const std::string& name) {
+bool CopyToOutputFolder(RunContext& context, const std::string& source, const std::string& name) {
     const std::string target = context.outputFolder + "/" + name;
     const int error = CopyFileAtomically(source, target);
     if (error == 0) return true;
     context.log->PrintAndLog("Error occurred when copying \"" + source + "\" to \"" + target +
                              "\": " + std::strerror(error) + ".");
+    context.Note(RunOutcome::ReportFailure);
     return false;
 }

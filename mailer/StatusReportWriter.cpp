@@ -53,7 +53,7 @@ bool ElapsedSinceLastVisit(const std::string& lastVisit, int periodMinutes, int 
     return (nowHour - hours) * 60 - minutes + nowMinute > periodMinutes;
 }
 
-bool StatusReportWriter(const RunContext& context, const std::string& project, int periodMinutes) {
+bool StatusReportWriter(RunContext& context, const std::string& project, int periodMinutes) {
     RunLog& log = *context.log;
     log.PrintAndLog("Generating player status report");
     const std::string logFolder = ProjectLogFolder(context, project);

@@ -10,7 +10,7 @@
 /// players. UTF-8, CR LF line ends. Copies it to the output folder when one is set. False when the project
 /// has no `log_rec_path` ("Invalid project name") or the file cannot be written; a failed copy is
 /// reported but keeps the result true. Reads the profiles and LAST_VISIT.TXT without changing them.
-bool StatusReportWriter(const RunContext& context, const std::string& project, int periodMinutes);
+bool StatusReportWriter(RunContext& context, const std::string& project, int periodMinutes);
 
 /// True when more than `periodMinutes` minutes of today have passed between the visit "%H:%M..." and
 /// the clock time nowHour:nowMinute (seconds ignored; missing digits read as 0).
