@@ -30,10 +30,22 @@ bool ParseBillingLine(std::string_view line, std::string_view& name, std::int32_
     if (const char* slash = static_cast<const char*>(memrchr(begin, '/', nameEnd))) {
         nameStart = static_cast<std::size_t>(slash - begin) + 1;
     } else {
-        std::size_t record = line.substr(0, nameEnd).rfind(kRecordStart);
-        if (record == std::string_view::npos)
+        // The last "BILLING: " that ends before the ";", found from its first letter.
+        const char* record = nullptr;
+        for (std::size_t before = nameEnd; before > 0;) {
+            const char* b = static_cast<const char*>(memrchr(begin, 'B', before));
+            if (!b)
+                break;
+            if (static_cast<std::size_t>(b - begin) + kRecordStart.size() <= nameEnd &&
+                std::memcmp(b, kRecordStart.data(), kRecordStart.size()) == 0) {
+                record = b;
+                break;
+            }
+            before = static_cast<std::size_t>(b - begin);
+        }
+        if (!record)
             return false;
-        nameStart = record + kRecordStart.size();
+        nameStart = static_cast<std::size_t>(record - begin) + kRecordStart.size();
     }
     name = line.substr(nameStart, nameEnd - nameStart);
     duration = ParseIntText(line.substr(nameEnd + 1));

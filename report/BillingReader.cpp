@@ -224,7 +224,11 @@ std::vector<std::int64_t> FolderDays(const ReportPeriod& period) {
     std::tm last = platform::LocalTime(period.end);
     std::tm date = platform::LocalTime(period.start);
     date.tm_hour = date.tm_min = date.tm_sec = 0;
-    for (;;) {
+    // A calendar day is never shorter than 22 hours; the bound only guards against a C runtime that
+    // cannot represent the dates.
+    const std::uint64_t most = (static_cast<std::uint64_t>(period.end) - static_cast<std::uint64_t>(period.start)) /
+                                   (22 * 3600) + 2;
+    while (days.size() < most) {
         std::tm day = date;
         std::int64_t midnight = report_calendar::MakeLocal(day);  // normalises `day`
         if (day.tm_year > last.tm_year || (day.tm_year == last.tm_year && day.tm_yday > last.tm_yday))

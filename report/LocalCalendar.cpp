@@ -12,7 +12,7 @@ constexpr std::int64_t kUnset = std::numeric_limits<std::int64_t>::min();
 
 }  // namespace
 
-std::int64_t MakeLocal(std::tm fields) {
+std::int64_t MakeLocal(std::tm& fields) {
     fields.tm_isdst = -1;
     return static_cast<std::int64_t>(std::mktime(&fields));
 }
@@ -32,7 +32,8 @@ std::int64_t Midnight(std::int64_t time) {
 DayClock::DayClock(std::int64_t anyTimeOnDay) {
     m_Date = platform::LocalTime(anyTimeOnDay);
     m_Date.tm_hour = m_Date.tm_min = m_Date.tm_sec = 0;
-    m_nMidnight = MakeLocal(m_Date);
+    std::tm midnight = m_Date;
+    m_nMidnight = MakeLocal(midnight);
     std::tm next = m_Date;
     next.tm_mday += 1;
     std::int64_t nextMidnight = MakeLocal(next);

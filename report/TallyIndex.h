@@ -18,13 +18,18 @@ class TallyIndex {
     ContentTally* Find(std::string_view name) const;
 
   private:
+    struct Slot {
+        std::uint32_t position = 0;  // tally position + 1; 0 = free
+        std::uint32_t tag = 0;       // high bits of the name's hash: most other names fail here
+    };
+
     static std::uint64_t Hash(std::string_view text);
 
     std::vector<ContentTally>& m_Tallies;
-    std::vector<std::uint32_t> m_Slots;  // open addressing: tally position + 1, 0 = free
+    std::vector<Slot> m_Slots;  // open addressing, at most half full
     std::uint64_t m_nMask = 0;
 };
 
-/// Counts one play of player `playerIndex` (a valid position in tally.players) on `tally`: the profile duration replaces the logged one
-/// when it is not 0.
+/// Counts one play of player `playerIndex` (a valid position in tally.players) on `tally`: the profile
+/// duration replaces the logged one when it is not 0.
 void AddPlay(ContentTally& tally, std::size_t playerIndex, std::int64_t time, std::int32_t duration);
