@@ -72,7 +72,7 @@ bool MailReports(RunContext& context, const MailerOptions& options, const std::s
         !attach(options.statusReport, "Attach player status report...", status, "StatusReport.txt"))
         return false;
 
-    log.PrintPart("Sending message...");
+    log.Print("Sending message...");
     const bool sent = connection.Send(message);
     log.Print(ResultText(sent));
     log.WriteOutputLog(ResultText(sent));
