@@ -12,9 +12,11 @@
 
 namespace {
 
-// Deflated blocks of entries that wait for their turn to be written; the entry being written streams
-// through without counting, so a large entry never waits and memory stays bounded.
+// Deflated blocks of entries that wait for their turn to be written, all together; and the blocks of the
+// entry being written that the output has not taken yet (a stored entry is read faster than any disk
+// writes it). Together they bound the memory, however large the entries.
 constexpr std::size_t kWaitingBudget = 32u << 20;
+constexpr std::size_t kStreamingBudget = 4u << 20;
 
 }  // namespace
 
@@ -86,6 +88,7 @@ struct Job {
     ZRESULT result = ZR_OK;
     std::deque<std::string> blocks;
     std::size_t counted = 0;  // bytes of `blocks` queued before the entry's turn
+    std::size_t queued = 0;   // bytes of `blocks`
 };
 
 /// Workers open, read and deflate entries in any order; the calling thread writes them in order.
@@ -146,12 +149,17 @@ class Pipeline {
         m_changed.notify_all();
     }
 
-    /// Queues a block of entry `index`; an entry that is not yet the one being written waits while the
-    /// queued blocks fill the budget. False when the archive has failed.
+    /// Queues a block of entry `index`, waiting while the budget of its kind is full. False when the
+    /// archive has failed.
     bool Hand(std::size_t index, std::string&& block) {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_abort || index == m_head || m_waiting + block.size() <= kWaitingBudget; });
+        Job& job = m_jobs[index];
+        m_changed.wait(lock, [&] {
+            return m_abort || (index == m_head ? job.queued < kStreamingBudget
+                                               : m_waiting + block.size() <= kWaitingBudget);
+        });
         if (m_abort) return false;
+        job.queued += block.size();
         if (index != m_head) {
             m_waiting += block.size();
             m_jobs[index].counted += block.size();
@@ -168,6 +176,7 @@ class Pipeline {
         taken.swap(job.blocks);
         m_waiting -= job.counted;
         job.counted = 0;
+        job.queued = 0;
         m_changed.notify_all();
         record = job.record;
         result = job.result;

@@ -116,7 +116,7 @@ class ZipWriterTest : public ::testing::Test {
             {"Report_files\\C\xC3\xA9line \xC3\x9C" "ber.html", Utf16Page(3, 500)},
             {"empty.txt", ""},
             {"archive.TGZ", NoiseBytes(3000, 4)},
-            {"workbook.xml", NoiseBytes(3 << 20, 5)},  // more than one block: written while it is deflated
+            {"workbook.xml", NoiseBytes(1 << 20, 5)},  // many blocks: written while it is deflated
         };
         std::vector<std::pair<std::string, std::string>> sources;
         for (const auto& [name, bytes] : files) {
