@@ -284,7 +284,7 @@ TEST_F(QuillpostEndToEnd, MailedWorkbookTotalsEqualWhatThePlayersSent) {
     EXPECT_EQ(sevenZip.text.find("WARNING"), std::string::npos) << sevenZip.text;
     EXPECT_EQ(test_support::RunCommand("unzip -tqq " + test_support::ShellQuote(dated / "report.zip")).status, 0);
 
-    std::string expected = "zip ok\n";
+    std::string expected = "zip ok\nreport page True, JPEG charts 6\n";  // a bar and a pie per content
     std::stringstream lines(sent);
     for (std::string line; std::getline(lines, line);) {
         char name[64];

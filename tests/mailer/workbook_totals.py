@@ -1,8 +1,8 @@
 """Prints, for the mail's report.zip, what the end-to-end test compares.
 
 Usage: workbook_totals.py MAIL.eml
-Lines: "zip ok|bad", then per workbook Report_files/<ID>.xls "content <ID> plays <N> duration <M>", the
-sums of its worksheets' Total rows.
+Lines: "zip ok|bad", "report page True|False, JPEG charts N", then per workbook Report_files/<ID>.xls
+"content <ID> plays <N> duration <M>", the sums of its worksheets' Total rows.
 """
 import email
 import email.policy
@@ -19,6 +19,9 @@ for part in message.walk():
         data = part.get_payload(decode=True)
 archive = zipfile.ZipFile(io.BytesIO(data))
 print("zip ok" if archive.testzip() is None else "zip bad")
+names = archive.namelist()
+print("report page %s, JPEG charts %d" % ("Report.html" in names,
+                                         sum(n.endswith(".jpg") and archive.read(n)[:2] == b"\xff\xd8" for n in names)))
 total_row = re.compile(r'<Data ss:Type="String">Total</Data></Cell>\s*'
                        r'<Cell ss:Index="3"[^>]*><Data ss:Type="Number">(\d+)</Data></Cell>\s*'
                        r'<Cell ss:Index="5"[^>]*><Data ss:Type="Number">(\d+)</Data>')
