@@ -151,6 +151,13 @@ TEST_F(QuillpostTest, RefusedCommandLinesEndAtOnceAndLeaveNoWorkingFolder) {
     EXPECT_EQ(m_stdout.rfind("Usage: quillpost", 0), 0u);
 }
 
+TEST_F(QuillpostTest, MissingDrawingPlatformEndsWithStatusOne) {
+    WriteProject(m_folder / "service", 1, {});
+    EXPECT_EQ(RunQuillpost({"-p", "Mall", "-l"}, {{"QT_QPA_PLATFORM", "nosuchplatform"}}), 1);
+    EXPECT_EQ(m_stderr.find("Fatal Error: MFC initialization failed\n") != std::string::npos, true) << m_stderr;
+    EXPECT_FALSE(fs::exists(m_cwd / "quilltemp"));
+}
+
 TEST_F(QuillpostTest, StatusReportWithoutServerIsKeptInTheDatedOutputFolder) {
     WriteProject(m_folder / "service", 3, {});
     fs::create_directories(m_folder / "out");
