@@ -82,3 +82,12 @@ DocumentStore& DiskDocuments() {
     static DocumentStore store;
     return store;
 }
+
+ReportResult ReplaceDocument(DocumentStore& store, const std::string& path, std::string_view bytes) {
+    std::unique_ptr<DocumentFile> file = store.Open(path);
+    if (!file)
+        return {ReportStatus::OpenFailed, path};
+    if (!file->Write(bytes) || !file->Commit())
+        return {ReportStatus::WriteFailed, path};
+    return {ReportStatus::Ok, path};
+}

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "report/ReportResult.h"
+
 /// One document being written. Dropping it without a successful Commit removes what was written and
 /// leaves the file at the target path as it was.
 class DocumentFile {
@@ -39,3 +41,6 @@ class DocumentStore {
 
 /// The store of the real file system, shared by everyone (it keeps no state).
 DocumentStore& DiskDocuments();
+
+/// Writes a whole document held in memory: Ok, OpenFailed or WriteFailed, with the path.
+ReportResult ReplaceDocument(DocumentStore& store, const std::string& path, std::string_view bytes);

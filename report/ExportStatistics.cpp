@@ -30,7 +30,8 @@ void SaveImages(ChartImages& images, const std::vector<ChartItem>& items, const 
 std::string ReportTitle(const ReportPeriod& period, ReportHeading heading) {
     if (heading == ReportHeading::DatesOnly)
         return FormatLocalTime("%Y/%m/%d", period.start) + FormatLocalTime(" ~ %Y/%m/%d", period.end);
-    return FormatLocalTime("%Y/%m/%d (%H:%M) ~ ", period.start) + FormatLocalTime("%Y/%m/%d (%H:%M)", period.end);
+    return FormatLocalTime("%Y/%m/%d (%H:%M) ~ ", period.start) +
+           FormatLocalTime("%Y/%m/%d (%H:%M)", period.end);
 }
 
 ExportOutcome ExportStatistics(const std::string& folder, const std::vector<ContentTally>& tallies,
@@ -38,7 +39,8 @@ ExportOutcome ExportStatistics(const std::string& folder, const std::vector<Cont
     ExportOutcome outcome;
     std::int64_t bucketLength = 0;
     if (CheckReportPeriod(period) != PeriodCheck::Ok ||
-        (options.view == ReportView::ByTime && !ParseBucketLength(options.bucketCount, options.unit, bucketLength))) {
+        (options.view == ReportView::ByTime &&
+         !ParseBucketLength(options.bucketCount, options.unit, bucketLength))) {
         outcome.Add(ExportStep::Period, {ReportStatus::IncorrectPeriod, folder});
         return outcome;
     }
@@ -63,7 +65,8 @@ ExportOutcome ExportStatistics(const std::string& folder, const std::vector<Cont
         if (options.images) {
             std::vector<ChartItem> items;
             for (const ContentTally& tally : tallies)
-                items.push_back({ChartValue(tally.playCount, tally.totalDuration, options.measure), tally.contentId});
+                items.push_back(
+                    {ChartValue(tally.playCount, tally.totalDuration, options.measure), tally.contentId});
             SaveImages(*options.images, items, files + "/", {}, {}, outcome);
         }
     } else {
@@ -71,20 +74,22 @@ ExportOutcome ExportStatistics(const std::string& folder, const std::vector<Cont
         timelines.reserve(tallies.size());
         for (const ContentTally& tally : tallies)
             timelines.push_back(BuildContentTimeline(tally, period, bucketLength, options.unit));
-        ReportResult summary = WriteSummaryByTime(store, folder, timelines, title, options.measure, extension);
+        ReportResult summary =
+            WriteSummaryByTime(store, folder, timelines, title, options.measure, extension);
         if (!summary.Ok())
             outcome.Add(ExportStep::Summary, summary);
         for (std::size_t i = 0; options.images && i < timelines.size(); ++i) {
             const ContentTimeline& timeline = timelines[i];
             std::string stem = files + "/" + timeline.contentId + "_";
             if (!IsSafeContentId(timeline.contentId)) {
-                outcome.Add(ExportStep::ChartImage, {ReportStatus::UnsafeName, stem},
-                                            timeline.contentId, timeline.fileName);
+                outcome.Add(ExportStep::ChartImage, {ReportStatus::UnsafeName, stem}, timeline.contentId,
+                            timeline.fileName);
                 continue;
             }
             std::vector<ChartItem> items;
             for (const TimeBucket& bucket : timeline.buckets)
-                items.push_back({ChartValue(bucket.count, bucket.duration, options.measure), bucket.shortLabel});
+                items.push_back(
+                    {ChartValue(bucket.count, bucket.duration, options.measure), bucket.shortLabel});
             SaveImages(*options.images, items, stem, timeline.contentId, timeline.fileName, outcome);
         }
     }

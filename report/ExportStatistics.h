@@ -22,7 +22,7 @@ struct ExportOptions {
     ReportView view = ReportView::ByFile;
     Measure measure = Measure::Count;
     ReportHeading heading = ReportHeading::DateAndTime;
-    std::string bucketCount = "1";     // by time: the bucket count as typed
+    std::string bucketCount = "1";      // by time: the bucket count as typed
     BucketUnit unit = BucketUnit::Day;  // by time
     /// Draws and saves the chart images; its Extension() names them in Report.html. Null: no images
     /// are made and the page names ".bmp" files.

@@ -12,6 +12,17 @@ using platform::FormatLocalTime;
 // Links inside the pages: the folder's name and a forward slash.
 constexpr const char* kLinkFolder = "Report_files/";
 
+// The summary page's start: the report title, the opening of the outer table and its first header
+// cells, up to the two chart columns.
+void PutSummaryTop(Utf16Document& page, const std::string& title, const char* tableAndHeaders) {
+    page.Put("<body>\n<td>\n\t<h1>").Text(title).Put("</h1>\n</td>\n").Put(tableAndHeaders);
+}
+
+void PutChartHeaders(Utf16Document& page, Measure measure) {
+    page.Put("\t\t<th>Bar Chart (").Put(MeasureWord(measure)).Put(")</th>\n");
+    page.Put("\t\t<th>Pie Chart (").Put(MeasureWord(measure)).Put(")</th>\n");
+}
+
 void PutHeading(Utf16Document& page, const std::string& contentId, const std::string& fileName) {
     page.Text(contentId).Put(" (").Text(fileName).Put(")");
 }
@@ -50,7 +61,8 @@ ReportResult WriteDayPage(DocumentStore& store, const std::string& path, std::in
     std::int64_t count = 0, total = 0;
     for (std::size_t i = 0; i < tally.players.size() && i < cursors.size(); ++i) {
         const PlayerPlays& player = tally.players[i];
-        for (std::size_t& at = cursors[i]; at < player.plays.size() && player.plays[at].time < nextDay; ++at) {
+        for (std::size_t& at = cursors[i]; at < player.plays.size() && player.plays[at].time < nextDay;
+             ++at) {
             const PlayRecord& play = player.plays[at];
             page.Put("\t\t<tr>\n\t\t\t<td>").Text(player.hostName).Put("</td>\n");
             page.Put("\t\t\t<td>").Put(FormatLocalTime("%H:%M:%S", play.time)).Put("</td>\n");
@@ -68,15 +80,17 @@ ReportResult WriteDayPage(DocumentStore& store, const std::string& path, std::in
     return page.Finish();
 }
 
-void WriteContentPages(DocumentStore& store, const std::string& folder, const std::vector<ContentTally>& tallies,
-                       const ReportPeriod& period, ExportOutcome& outcome) {
+void WriteContentPages(DocumentStore& store, const std::string& folder,
+                       const std::vector<ContentTally>& tallies, const ReportPeriod& period,
+                       ExportOutcome& outcome) {
     std::string files = folder + "/" + kReportFilesFolder;
     store.MakeFolder(files);  // a failure shows as pages that cannot be opened
     std::int64_t firstDay = report_calendar::Midnight(period.start);
     for (const ContentTally& tally : tallies) {
         std::string path = files + "/" + tally.contentId + ".html";
         if (!IsSafeContentId(tally.contentId)) {
-            outcome.Add(ExportStep::ContentPage, {ReportStatus::UnsafeName, path}, tally.contentId, tally.fileName);
+            outcome.Add(ExportStep::ContentPage, {ReportStatus::UnsafeName, path}, tally.contentId,
+                        tally.fileName);
             return;
         }
         Utf16Document page(store, path);
@@ -94,7 +108,8 @@ void WriteContentPages(DocumentStore& store, const std::string& folder, const st
             std::string suffix = FormatLocalTime("_%Y_%m_%d.html", day);
             page.Put("\t<a href=\"").LinkName(tally.contentId).Put(suffix).Put("\">");
             page.Put(FormatLocalTime("%Y-%m-%d", day)).Put("<br/>\n");
-            ReportResult dayPage = WriteDayPage(store, files + "/" + tally.contentId + suffix, day, tally, cursors);
+            ReportResult dayPage =
+                WriteDayPage(store, files + "/" + tally.contentId + suffix, day, tally, cursors);
             if (!dayPage.Ok())
                 outcome.Add(ExportStep::DayPage, dayPage, tally.contentId, tally.fileName);
         }
@@ -111,16 +126,16 @@ ReportResult WriteSummaryByFile(DocumentStore& store, const std::string& folder,
                                 const std::vector<ContentTally>& tallies, const std::string& title,
                                 Measure measure, const std::string& imageExtension) {
     Utf16Document page(store, folder + "/" + kReportPage);
-    std::string word = MeasureWord(measure);
-    page.Put("<body>\n<td>\n\t<h1>").Text(title).Put("</h1>\n</td>\n<table border=\"1\">\n\t<tr>\n");
-    page.Put("\t\t<th>List</th>\n");
-    page.Put("\t\t<th>Bar Chart (").Put(word).Put(")</th>\n");
-    page.Put("\t\t<th>Pie Chart (").Put(word).Put(")</th>\n");
+    PutSummaryTop(page, title, "<table border=\"1\">\n\t<tr>\n\t\t<th>List</th>\n");
+    PutChartHeaders(page, measure);
     page.Put("\t</tr>\n\t<tr valign=\"TOP\">\n\t\t<td>\n\t\t<table border = \"1\">\n\t\t\t<tr>\n");
     page.Put("\t\t\t\t<th>Filename</th>\n\t\t\t\t<th>Count</th>\n\t\t\t\t<th>Duration</th>\n\t\t\t</tr>\n");
     std::int64_t count = 0, duration = 0;
     for (const ContentTally& tally : tallies) {
-        page.Put("\t\t\t<tr>\n\t\t\t\t<td><a href=\"").Put(kLinkFolder).LinkName(tally.contentId).Put(".html\">");
+        page.Put("\t\t\t<tr>\n\t\t\t\t<td><a href=\"")
+            .Put(kLinkFolder)
+            .LinkName(tally.contentId)
+            .Put(".html\">");
         PutHeading(page, tally.contentId, tally.fileName);
         page.Put("</a>\n\t\t\t\t</td>\n");
         page.Put("\t\t\t\t<td>").Number(tally.playCount).Put("</td>\n");
@@ -132,7 +147,10 @@ ReportResult WriteSummaryByFile(DocumentStore& store, const std::string& folder,
     page.Put("\t\t\t\t<td>").Number(count).Put("</td>\n");
     page.Put("\t\t\t\t<td>").Number(duration).Put("</td>\n\t\t\t</tr>\n\t\t</table>\n\t\t</td>\n");
     for (const char* chart : {"bar", "pie"}) {
-        page.Put("\t\t<td> <table border=\"1\"> <td> <img src=\"").Put(kLinkFolder).Put(chart).Put(imageExtension);
+        page.Put("\t\t<td> <table border=\"1\"> <td> <img src=\"")
+            .Put(kLinkFolder)
+            .Put(chart)
+            .Put(imageExtension);
         page.Put("\"> </td> </table> </td>\n");
     }
     page.Put("\t</tr>\n</table>\n</body>\n");
@@ -143,13 +161,15 @@ ReportResult WriteSummaryByTime(DocumentStore& store, const std::string& folder,
                                 const std::vector<ContentTimeline>& timelines, const std::string& title,
                                 Measure measure, const std::string& imageExtension) {
     Utf16Document page(store, folder + "/" + kReportPage);
-    std::string word = MeasureWord(measure);
-    page.Put("<body>\n<td>\n\t<h1>").Text(title).Put("</h1>\n</td>\n<table border = \"1\">\n\t<tr>\n");
-    page.Put("\t\t<th>Filename</th>\n\t\t<th>Hostname</th>\n\t\t<th>List</th>\n");
-    page.Put("\t\t<th>Bar Chart (").Put(word).Put(")</th>\n");
-    page.Put("\t\t<th>Pie Chart (").Put(word).Put(")</th>\n\t</tr>\n");
+    PutSummaryTop(
+        page, title,
+        "<table border = \"1\">\n\t<tr>\n\t\t<th>Filename</th>\n\t\t<th>Hostname</th>\n\t\t<th>List</th>\n");
+    PutChartHeaders(page, measure);
+    page.Put("\t</tr>\n");
     for (const ContentTimeline& timeline : timelines) {
-        page.Put("\t<tr valign=\"TOP\">\n\t\t<td>\n\t\t\t<a href=\"").Put(kLinkFolder).LinkName(timeline.contentId);
+        page.Put("\t<tr valign=\"TOP\">\n\t\t<td>\n\t\t\t<a href=\"")
+            .Put(kLinkFolder)
+            .LinkName(timeline.contentId);
         page.Put(".html\">");
         PutHeading(page, timeline.contentId, timeline.fileName);
         page.Put("</a>\n\t\t</td>\n\t\t<td>");

@@ -32,8 +32,9 @@ const char* MeasureWord(Measure measure);
 /// Creates F/Report_files and, for each tally in order, its content page with one link per day of the
 /// period and its day pages. A content page that cannot be written (or an unsafe ID) ends the step; a
 /// day page that cannot be written is only that day. Failures are appended to `outcome`.
-void WriteContentPages(DocumentStore& store, const std::string& folder, const std::vector<ContentTally>& tallies,
-                       const ReportPeriod& period, ExportOutcome& outcome);
+void WriteContentPages(DocumentStore& store, const std::string& folder,
+                       const std::vector<ContentTally>& tallies, const ReportPeriod& period,
+                       ExportOutcome& outcome);
 
 /// The day page of `day` (local midnight): the plays of each player before the next midnight, taken
 /// from `cursors` (one per player, moved on past the day's plays even when the page fails).

@@ -65,10 +65,5 @@ ReportResult ExportStatusText(const std::string& path, const std::vector<std::st
     for (const Line& line : lines)
         AppendLine(text, line, widths);
 
-    std::unique_ptr<DocumentFile> file = store.Open(path);
-    if (!file)
-        return {ReportStatus::OpenFailed, path};
-    if (!file->Write(text) || !file->Commit())
-        return {ReportStatus::WriteFailed, path};
-    return {ReportStatus::Ok, path};
+    return ReplaceDocument(store, path, text);
 }

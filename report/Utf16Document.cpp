@@ -46,15 +46,37 @@ void Utf16Document::Unit(char16_t unit) {
     m_Buffer.push_back(static_cast<char>(unit >> 8));
 }
 
+void Utf16Document::Widen(std::string_view ascii) {
+    std::size_t at = m_Buffer.size();
+    m_Buffer.resize(at + 2 * ascii.size());
+    char* out = m_Buffer.data() + at;
+    for (char c : ascii) {
+        *out++ = c;
+        *out++ = '\0';
+    }
+}
+
 Utf16Document& Utf16Document::Put(std::string_view markup) {
-    for (char c : markup)
-        Unit(static_cast<unsigned char>(c));
+    Widen(markup);
     Flush();
     return *this;
 }
 
 void Utf16Document::Utf8(std::string_view text, Escape escape) {
-    bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    bool ascii =
+        std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+        // Most texts are ASCII without anything to escape: they are widened in runs.
+        auto plain = [&](char c) {
+            return (c >= 0x20 || c == '\t' || c == '\n' || c == '\r') && c != '&' && c != '<' && c != '>' &&
+                   (c != '"' || escape != Escape::Attribute);
+        };
+        std::size_t run = 0;
+        while (run < text.size() && plain(text[run]))
+            ++run;
+        Widen(text.substr(0, run));
+        text.remove_prefix(run);
+    }
     std::string valid = ascii ? std::string() : ToValidUtf8(text);
     std::string_view source = ascii ? text : std::string_view(valid);
     for (std::size_t i = 0; i < source.size();) {

@@ -38,6 +38,7 @@ class Utf16Document {
   private:
     enum class Escape { None, Text, Attribute };
     void Unit(char16_t unit);
+    void Widen(std::string_view ascii);
     void Utf8(std::string_view text, Escape escape);
     void Flush();
 

@@ -79,7 +79,8 @@ ReportResult WriteWorkbook(DocumentStore& store, const std::string& folder, cons
         std::int64_t count = 0, total = 0;
         for (std::size_t i = 0; i < cursors.size(); ++i) {
             const PlayerPlays& player = tally.players[i];
-            for (std::size_t& at = cursors[i]; at < player.plays.size() && player.plays[at].time < nextDay; ++at) {
+            for (std::size_t& at = cursors[i]; at < player.plays.size() && player.plays[at].time < nextDay;
+                 ++at) {
                 const PlayRecord& play = player.plays[at];
                 if (count == 0)
                     OpenWorksheet(book, day, tally);

@@ -76,8 +76,8 @@ ExportOptions Options(ReportView view, ChartImages* images, DocumentStore* store
 
 TEST_F(ExportStatisticsTest, ByFileSetOfTheDesktopProgram) {
     RecordingImages images(".bmp");
-    ExportOutcome outcome =
-        ExportStatistics(Out().string(), SampleTallies(), SamplePeriod(), Options(ReportView::ByFile, &images));
+    ExportOutcome outcome = ExportStatistics(Out().string(), SampleTallies(), SamplePeriod(),
+                                             Options(ReportView::ByFile, &images));
     EXPECT_TRUE(outcome.Ok());
     ExpectGolden(Out(), "by_file");
     ASSERT_EQ(images.calls.size(), 2u);
@@ -155,33 +155,37 @@ TEST_F(ExportStatisticsTest, UnsafeContentIdsWriteNothingOutsideTheFolder) {
         EXPECT_EQ(failure.result.status, ReportStatus::UnsafeName);
         failures.push_back({failure.step, failure.contentId});
     }
-    EXPECT_EQ(failures, (std::vector<std::pair<ExportStep, std::string>>{{ExportStep::ContentPage, "../escape"},
-                                                                         {ExportStep::Workbook, "../escape"},
-                                                                         {ExportStep::ChartImage, "../escape"},
-                                                                         {ExportStep::ChartImage, ".."}}));
+    EXPECT_EQ(failures,
+              (std::vector<std::pair<ExportStep, std::string>>{{ExportStep::ContentPage, "../escape"},
+                                                               {ExportStep::Workbook, "../escape"},
+                                                               {ExportStep::ChartImage, "../escape"},
+                                                               {ExportStep::ChartImage, ".."}}));
     EXPECT_TRUE(images.calls.empty());
     EXPECT_EQ(FilesBelow(m_Root), std::vector<std::string>{"out/Report.html"});
     std::string page = Utf16ToUtf8(test_support::ReadFileBytes(Out() / "Report.html"));
-    EXPECT_NE(page.find("<a href=\"Report_files/..%2Fescape.html\">../escape (spot.mpg)</a>"), std::string::npos);
+    EXPECT_NE(page.find("<a href=\"Report_files/..%2Fescape.html\">../escape (spot.mpg)</a>"),
+              std::string::npos);
 }
 
 TEST_F(ExportStatisticsTest, DocumentThatCannotBeOpenedSkipsItsStepOnly) {
     struct Case {
-        const char* refused;              // the file name that cannot be opened
-        std::vector<std::string> missing; // what the export therefore leaves out
+        const char* refused;               // the file name that cannot be opened
+        std::vector<std::string> missing;  // what the export therefore leaves out
         ExportStep step;
     };
     const Case cases[] = {
-        {"AD1.html", {"Report_files/AD1.html", "Report_files/AD1_2010_03_05.html", "Report_files/AD1_2010_03_06.html",
-                      "Report_files/AD 2.html", "Report_files/AD 2_2010_03_05.html",
-                      "Report_files/AD 2_2010_03_06.html"}, ExportStep::ContentPage},
+        {"AD1.html",
+         {"Report_files/AD1.html", "Report_files/AD1_2010_03_05.html", "Report_files/AD1_2010_03_06.html",
+          "Report_files/AD 2.html", "Report_files/AD 2_2010_03_05.html", "Report_files/AD 2_2010_03_06.html"},
+         ExportStep::ContentPage},
         {"AD1_2010_03_05.html", {"Report_files/AD1_2010_03_05.html"}, ExportStep::DayPage},
         {"AD1.xls", {"AD1.xls", "AD 2.xls"}, ExportStep::Workbook},
         {"Report.html", {"Report.html"}, ExportStep::Summary},
     };
     fs::create_directories(m_Root / "all");
     ASSERT_TRUE(ExportStatistics((m_Root / "all").string(), SampleTallies(), SamplePeriod(),
-                                 Options(ReportView::ByFile, nullptr)).Ok());
+                                 Options(ReportView::ByFile, nullptr))
+                    .Ok());
     std::map<std::string, std::string> all = Documents(m_Root / "all");
 
     for (const Case& c : cases) {
@@ -205,7 +209,8 @@ TEST_F(ExportStatisticsTest, DocumentThatCannotBeOpenedSkipsItsStepOnly) {
 
 TEST_F(ExportStatisticsTest, FullDiskOrReadOnlyFolderKeepsThePreviousSet) {
     RecordingImages images(".bmp");
-    ASSERT_TRUE(ExportStatistics(Out().string(), SampleTallies(), SamplePeriod(), Options(ReportView::ByFile, &images))
+    ASSERT_TRUE(ExportStatistics(Out().string(), SampleTallies(), SamplePeriod(),
+                                 Options(ReportView::ByFile, &images))
                     .Ok());
     std::map<std::string, std::string> previous = Documents(Out());
 
@@ -215,7 +220,8 @@ TEST_F(ExportStatisticsTest, FullDiskOrReadOnlyFolderKeepsThePreviousSet) {
     later[0].playCount = 4;
     later[0].totalDuration = 72;
     fs::create_directories(m_Root / "later");
-    ASSERT_TRUE(ExportStatistics((m_Root / "later").string(), later, SamplePeriod(), Options(ReportView::ByFile, nullptr))
+    ASSERT_TRUE(ExportStatistics((m_Root / "later").string(), later, SamplePeriod(),
+                                 Options(ReportView::ByFile, nullptr))
                     .Ok());
     std::map<std::string, std::string> complete = Documents(m_Root / "later");
 
@@ -243,17 +249,15 @@ TEST_F(ExportStatisticsTest, FullDiskOrReadOnlyFolderKeepsThePreviousSet) {
         EXPECT_EQ(failure.result.status, ReportStatus::OpenFailed) << failure.result.path;
         steps.push_back(failure.step);
     }
-    EXPECT_EQ(steps, (std::vector<ExportStep>{ExportStep::ContentPage, ExportStep::Workbook, ExportStep::Summary}));
+    EXPECT_EQ(steps,
+              (std::vector<ExportStep>{ExportStep::ContentPage, ExportStep::Workbook, ExportStep::Summary}));
     EXPECT_TRUE(Documents(Out()) == before);
 }
 
 // Day pages and worksheets go by calendar day: over both daylight-saving changes each date has exactly
 // one page and one worksheet, and each play is on the page of its own date.
 TEST_F(ExportStatisticsTest, DaysFollowTheCalendarOverDaylightSavingChanges) {
-    const char* previousTz = std::getenv("TZ");
-    std::string savedTz = previousTz ? previousTz : "";
-    ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-    ::tzset();
+    ScopedTimeZone zone(kCentralEurope);
     for (int month : {3, 10}) {  // 28 March and 31 October 2010 are the change days
         int change = month == 3 ? 28 : 31;
         ContentTally tally = SampleTallies()[0];
@@ -265,7 +269,8 @@ TEST_F(ExportStatisticsTest, DaysFollowTheCalendarOverDaylightSavingChanges) {
         ReportPeriod period{Local(2010, month, change - 1), Local(2010, month, change + 1, 23, 59, 59)};
         fs::remove_all(Out());
         fs::create_directories(Out());
-        ASSERT_TRUE(ExportStatistics(Out().string(), {tally}, period, Options(ReportView::ByFile, nullptr)).Ok());
+        ASSERT_TRUE(
+            ExportStatistics(Out().string(), {tally}, period, Options(ReportView::ByFile, nullptr)).Ok());
 
         std::string links = Utf16ToUtf8(test_support::ReadFileBytes(Out() / "Report_files/AD1.html"));
         std::string book = Utf16ToUtf8(test_support::ReadFileBytes(Out() / "AD1.xls"));
@@ -274,8 +279,8 @@ TEST_F(ExportStatisticsTest, DaysFollowTheCalendarOverDaylightSavingChanges) {
             std::int64_t noon = Local(2010, month, day, 12);
             std::string stamp = platform::FormatLocalTime("%Y_%m_%d", noon);
             EXPECT_NE(links.find(std::string("AD1_") + stamp + ".html"), std::string::npos) << links;
-            std::string page = Utf16ToUtf8(test_support::ReadFileBytes(Out() / "Report_files" /
-                                                                        (std::string("AD1_") + stamp + ".html")));
+            std::string page = Utf16ToUtf8(test_support::ReadFileBytes(
+                Out() / "Report_files" / (std::string("AD1_") + stamp + ".html")));
             int expected = day == change ? 2 : 1;  // plays on the page: two on the change day
             EXPECT_NE(page.find("<td>" + std::to_string(expected) + "</td>\n\t\t\t<td></td>\n\t\t\t<td>"),
                       std::string::npos)
@@ -285,11 +290,6 @@ TEST_F(ExportStatisticsTest, DaysFollowTheCalendarOverDaylightSavingChanges) {
         }
         EXPECT_EQ(FilesBelow(Out()).size(), 6u);
     }
-    if (previousTz)
-        ::setenv("TZ", savedTz.c_str(), 1);
-    else
-        ::unsetenv("TZ");
-    ::tzset();
 }
 
 }  // namespace

@@ -44,18 +44,20 @@ TEST_F(StatusTextTest, WidthsCountUtf16UnitsAndLongTextsStayWhole) {
     EXPECT_EQ(test_support::ReadFileBytes(Path()),
               "Connection Summary:\r\n\r\n\r\n"
               "Hostname\t\tLog Time\t\tOrt \t\t \t\tNotes\r\n"
-              "Caf\xC3\xA9    \t\t1:2     \t\t\xF0\x9F\x8E\xAC  \t\tx\t\t" + longText + "\r\n" +
-              "ab      \t\t10:00:00\t\tHall\t\t \t\tn\r\n");
+              "Caf\xC3\xA9    \t\t1:2     \t\t\xF0\x9F\x8E\xAC  \t\tx\t\t" +
+                  longText + "\r\n" + "ab      \t\t10:00:00\t\tHall\t\t \t\tn\r\n");
 }
 
 TEST_F(StatusTextTest, UnwritableTargetKeepsThePreviousFile) {
     std::ofstream(Path()) << "previous";
     FailingStore full;
     full.budget = 10;
-    EXPECT_EQ(ExportStatusText(Path(), {"line"}, {}, ProfileSummary{}, full).status, ReportStatus::WriteFailed);
+    EXPECT_EQ(ExportStatusText(Path(), {"line"}, {}, ProfileSummary{}, full).status,
+              ReportStatus::WriteFailed);
     FailingStore refusing;
     refusing.refuse = [](const std::string&) { return true; };
-    EXPECT_EQ(ExportStatusText(Path(), {"line"}, {}, ProfileSummary{}, refusing).status, ReportStatus::OpenFailed);
+    EXPECT_EQ(ExportStatusText(Path(), {"line"}, {}, ProfileSummary{}, refusing).status,
+              ReportStatus::OpenFailed);
     EXPECT_EQ(test_support::ReadFileBytes(Path()), "previous");
     EXPECT_EQ(FilesBelow(m_Folder), std::vector<std::string>{"status.txt"});
 }

@@ -39,11 +39,15 @@ TEST_F(Utf16DocumentTest, TextsAreEscapedOnlyWhereTheyNeedIt) {
         {"A & B <1> \"x\"", "A &amp; B &lt;1&gt; \"x\"", "A &amp; B &lt;1&gt; &quot;x&quot;",
          "A%20%26%20B%20%3C1%3E%20%22x%22"},
         {"tab\tcr\rlf\n", "tab\tcr\rlf\n", "tab\tcr\rlf\n", "tab%09cr%0Dlf%0A"},
-        {std::string("nul\0bel\a", 8), "nul\xEF\xBF\xBD" "bel\xEF\xBF\xBD", "nul\xEF\xBF\xBD" "bel\xEF\xBF\xBD",
+        {std::string("nul\0bel\a", 8),
+         "nul\xEF\xBF\xBD"
+         "bel\xEF\xBF\xBD",
+         "nul\xEF\xBF\xBD"
+         "bel\xEF\xBF\xBD",
          "nul%00bel%07"},
-        {"\xEF\xBF\xBE", "\xEF\xBF\xBD", "\xEF\xBF\xBD", "%EF%BF%BE"},    // U+FFFE
+        {"\xEF\xBF\xBE", "\xEF\xBF\xBD", "\xEF\xBF\xBD", "%EF%BF%BE"},  // U+FFFE
         {"caf\xC3\xA9 \xF0\x9F\x8E\xAC", "caf\xC3\xA9 \xF0\x9F\x8E\xAC", "caf\xC3\xA9 \xF0\x9F\x8E\xAC",
-         "caf%C3%A9%20%F0%9F%8E%AC"},                                       // U+1F3AC as a surrogate pair
+         "caf%C3%A9%20%F0%9F%8E%AC"},  // U+1F3AC as a surrogate pair
         {"bad \xE9 byte", "bad \xEF\xBF\xBD byte", "bad \xEF\xBF\xBD byte", "bad%20%E9%20byte"},
         {"../x/y~z", "../x/y~z", "../x/y~z", "..%2Fx%2Fy~z"},
     };
@@ -52,8 +56,9 @@ TEST_F(Utf16DocumentTest, TextsAreEscapedOnlyWhereTheyNeedIt) {
         EXPECT_EQ(Written([&](Utf16Document& d) { d.Attribute(c.in); }), c.attribute) << c.in;
         EXPECT_EQ(Written([&](Utf16Document& d) { d.LinkName(c.in); }), c.link) << c.in;
     }
-    EXPECT_EQ(Written([](Utf16Document& d) { d.Put("<td>").Number(-9223372036854775807LL - 1).Put("</td>\n"); }),
-              "<td>-9223372036854775808</td>\n");
+    EXPECT_EQ(
+        Written([](Utf16Document& d) { d.Put("<td>").Number(-9223372036854775807LL - 1).Put("</td>\n"); }),
+        "<td>-9223372036854775808</td>\n");
 }
 
 TEST_F(Utf16DocumentTest, LongDocumentIsWrittenWholeThroughTheBuffer) {

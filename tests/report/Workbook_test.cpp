@@ -13,15 +13,17 @@ using namespace report_test;
 // Parses the workbook with Python's XML parser (an independent reader) and lists, per worksheet, its name
 // and the text of every cell of every row, cells joined by "|".
 std::string ParsedByPython(const std::string& path) {
-    std::string command = "/usr/bin/python3 -c '"
-                          "import sys, xml.etree.ElementTree as E\n"
-                          "ns = \"{urn:schemas-microsoft-com:office:spreadsheet}\"\n"
-                          "root = E.parse(sys.argv[1]).getroot()\n"
-                          "for sheet in root.iter(ns + \"Worksheet\"):\n"
-                          "    print(\"sheet\", sheet.get(ns + \"Name\"))\n"
-                          "    for row in sheet.iter(ns + \"Row\"):\n"
-                          "        print(\"|\".join(d.text or \"\" for d in row.iter(ns + \"Data\")))\n"
-                          "' \"" + path + "\" 2>&1";
+    std::string command =
+        "/usr/bin/python3 -c '"
+        "import sys, xml.etree.ElementTree as E\n"
+        "ns = \"{urn:schemas-microsoft-com:office:spreadsheet}\"\n"
+        "root = E.parse(sys.argv[1]).getroot()\n"
+        "for sheet in root.iter(ns + \"Worksheet\"):\n"
+        "    print(\"sheet\", sheet.get(ns + \"Name\"))\n"
+        "    for row in sheet.iter(ns + \"Row\"):\n"
+        "        print(\"|\".join(d.text or \"\" for d in row.iter(ns + \"Data\")))\n"
+        "' \"" +
+        path + "\" 2>&1";
     std::string out;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
         char buffer[4096];
@@ -62,7 +64,8 @@ TEST_F(WorkbookTest, ContentWithoutPlaysHasTheEmptySheetOnly) {
     ContentTally tally = SampleTallies()[1];
     ASSERT_TRUE(WriteWorkbook(DiskDocuments(), m_Folder.string(), tally, SamplePeriod()).Ok());
     std::string text = Utf16ToUtf8(test_support::ReadFileBytes(m_Folder / "AD 2.xls"));
-    EXPECT_NE(text.find("</Style>\n</Styles>\n<Worksheet ss:Name=\"sheet1\"/>\n</Workbook>\n"), std::string::npos)
+    EXPECT_NE(text.find("</Style>\n</Styles>\n<Worksheet ss:Name=\"sheet1\"/>\n</Workbook>\n"),
+              std::string::npos)
         << text;
     EXPECT_EQ(ParsedByPython((m_Folder / "AD 2.xls").string()), "sheet sheet1\n");
 }
@@ -72,7 +75,8 @@ TEST_F(WorkbookTest, UnsafeContentIdWritesNothing) {
     for (const char* id : {"../AD1", "..", ".", "", "sub/AD1", "line\nend"}) {
         ContentTally tally = SampleTallies()[0];
         tally.contentId = id;
-        ReportResult result = WriteWorkbook(DiskDocuments(), (m_Folder / "out").string(), tally, SamplePeriod());
+        ReportResult result =
+            WriteWorkbook(DiskDocuments(), (m_Folder / "out").string(), tally, SamplePeriod());
         EXPECT_EQ(result.status, ReportStatus::UnsafeName) << id;
     }
     EXPECT_TRUE(FilesBelow(m_Folder).empty());
