@@ -27,6 +27,10 @@ struct ChartPaintOptions {
     double marginScale = 1.0;
 };
 
+/// The options for a printed chart: fitted bars whose margins grow with the page (`pageWidth` over the
+/// chart's `windowWidth` on screen), rounded figures, every text in the page heading's font.
+ChartPaintOptions PrintedChartOptions(const QFont& headingFont, int pageWidth, int windowWidth);
+
 /// Where things were drawn, for tooltips: bar rectangles and one path per pie slice, in drawing order.
 struct BarHit {
     int item = 0;
@@ -45,7 +49,8 @@ struct ChartHits {
 /// Draws the model's chart type into `area` (logical coordinates of the painter's device), white
 /// background included: "No data!" without items or with a sum not above 0, the "too small" message for a
 /// pie whose largest share is under 3 %.
-ChartHits PaintChart(QPainter& painter, const QRect& area, const ChartModel& model, const ChartPaintOptions& options);
+ChartHits PaintChart(QPainter& painter, const QRect& area, const ChartModel& model,
+                     const ChartPaintOptions& options);
 
 /// Stores the drawn bar rectangles in the items, for BarTipIndex.
 void RecordBarRects(ChartModel& model, const ChartHits& hits);
