@@ -263,8 +263,13 @@ bool CSMTPConnection::OpenDialogue(const SmtpServer& server, const SmtpSettings&
     m_transport = std::make_unique<SmtpTransport>();
     int error = 0;
     std::string detail;
-    if (!m_transport->Connect(server.host, server.port, m_connectTimeoutMs, error, detail)) {
-        Trace("Unable to connect SMTP server, GetLastError= " + ErrnoText(error, detail));
+    SmtpTransport::ConnectResult connected =
+        m_transport->Connect(server.host, server.port, m_connectTimeoutMs, error, detail);
+    if (connected != SmtpTransport::ConnectResult::Connected) {
+        Trace((connected == SmtpTransport::ConnectResult::NoSocket
+                   ? "Fail to create socket, GetLastError= "
+                   : "Unable to connect SMTP server, GetLastError= ") +
+              ErrnoText(error, detail));
         Drop();
         return Fail(SmtpFailure::Connect);
     }

@@ -65,7 +65,8 @@ class CSMTPConnection {
     int FailedOpens() const { return m_failedOpens; }
     bool AuthenticationFailed() const { return m_authFailed; }
     SmtpFailure LastFailure() const { return m_lastFailure; }
-    /// The code and text of the last reply that failed (a multi-line reply's lines joined by "\n").
+    /// The code and text of the last reply read, so after a failure the one that failed (a multi-line
+    /// reply's lines joined by "\n"); code 0 and the bytes received when no whole reply came.
     int LastReplyCode() const { return m_lastReplyCode; }
     const std::string& LastReply() const { return m_lastReply; }
 

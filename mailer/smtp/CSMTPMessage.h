@@ -24,7 +24,7 @@ class CSMTPMessage {
     std::string m_sBody;  // sent as it stands (the mailer sends none)
 
     /// Adds one mailbox to the To, Cc or Bcc list. A mailbox with a Problem() is refused: traced as
-    /// "Recipient refused: <reason>" and not added; returns false then.
+    /// "Recipient refused (<problem>): <address>" and not added; returns false then.
     bool AddAddress(const CSMTPAddress& address, int kind);
 
     /// Splits `text` at every "," and ";"; each piece is "address" or "name <address>" (blanks around

@@ -30,9 +30,10 @@ std::string OpenSslErrors() {
 }
 
 /// Connects one socket to one address; the socket stays open only on success.
-int ConnectOne(const addrinfo& address, int timeoutMs, int& socketOut) {
+int ConnectOne(const addrinfo& address, int timeoutMs, int& socketOut, bool& noSocket) {
     int fd =
         ::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address.ai_protocol);
+    noSocket = fd < 0;
     if (fd < 0)
         return errno;
     int error = 0;
@@ -64,8 +65,8 @@ int ConnectOne(const addrinfo& address, int timeoutMs, int& socketOut) {
 
 }  // namespace
 
-bool SmtpTransport::Connect(const std::string& host, std::uint16_t port, int timeoutMs, int& error,
-                            std::string& detail) {
+SmtpTransport::ConnectResult SmtpTransport::Connect(const std::string& host, std::uint16_t port,
+                                                    int timeoutMs, int& error, std::string& detail) {
     Close();
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -76,18 +77,18 @@ bool SmtpTransport::Connect(const std::string& host, std::uint16_t port, int tim
     if (lookup != 0) {
         error = lookup == EAI_SYSTEM ? errno : EINVAL;
         detail = std::string("cannot resolve \"") + host + "\": " + ::gai_strerror(lookup);
-        return false;
+        return ConnectResult::Failed;
     }
     error = ECONNREFUSED;
+    bool noSocket = false;
     for (addrinfo* address = addresses; address && m_socket < 0; address = address->ai_next) {
-        error = ConnectOne(*address, timeoutMs, m_socket);
+        error = ConnectOne(*address, timeoutMs, m_socket, noSocket);
     }
     ::freeaddrinfo(addresses);
-    if (m_socket < 0) {
-        detail = std::strerror(error);
-        return false;
-    }
-    return true;
+    if (m_socket >= 0)
+        return ConnectResult::Connected;
+    detail = std::strerror(error);
+    return noSocket ? ConnectResult::NoSocket : ConnectResult::Failed;
 }
 
 bool SmtpTransport::WaitFor(short events, int timeoutMs) const {

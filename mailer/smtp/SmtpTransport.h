@@ -17,10 +17,13 @@ class SmtpTransport {
     SmtpTransport(const SmtpTransport&) = delete;
     SmtpTransport& operator=(const SmtpTransport&) = delete;
 
+    enum class ConnectResult { Connected, NoSocket, Failed };
     /// Connects to every address `host` resolves to in turn, each with `timeoutMs`, until one answers;
-    /// the sockets of failed tries are closed at once. False with `error` = the errno of the last try
-    /// and `detail` a text for it (the resolver's when the name does not resolve).
-    bool Connect(const std::string& host, std::uint16_t port, int timeoutMs, int& error, std::string& detail);
+    /// the sockets of failed tries are closed at once. On failure `error` is the errno of the last try
+    /// and `detail` a text for it (the resolver's when the name does not resolve); NoSocket when that
+    /// try could not even create its socket.
+    ConnectResult Connect(const std::string& host, std::uint16_t port, int timeoutMs, int& error,
+                          std::string& detail);
 
     /// TLS handshake on the connected socket, the peer's certificate verified against `caFile` (PEM;
     /// empty: the system's anchors) and matched to `host` (a name, or an IP address literal). False with

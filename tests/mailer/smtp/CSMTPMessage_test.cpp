@@ -177,7 +177,11 @@ TEST(CSMTPMessage, AttachmentsSurviveAnIndependentParser) {
     message.m_sSubject = "Report";
     message.AddAddressList("J\xC3\xBCrgen <j@example.org>", CSMTPMessage::TO);
     message.AddAddress({"Smith, Bob", "bob@example.org"}, CSMTPMessage::TO);
-    message.AddAddressList("carl@example.org", CSMTPMessage::CC);
+    // Enough copies to fold the Cc field onto several lines.
+    std::string ccList = "carl@example.org";
+    for (int i = 0; i < 9; ++i)
+        ccList += ", Regional Office " + std::to_string(i) + " <office" + std::to_string(i) + "@example.org>";
+    message.AddAddressList(ccList, CSMTPMessage::CC);
     std::vector<std::string> compare;
     for (std::size_t i = 0; i < files.size(); ++i) {
         std::string bytes;
@@ -201,7 +205,15 @@ TEST(CSMTPMessage, AttachmentsSurviveAnIndependentParser) {
     EXPECT_NE(report.find("to: J\xC3\xBCrgen|j@example.org\nto: Smith, Bob|bob@example.org\n"),
               std::string::npos)
         << report;
-    EXPECT_NE(report.find("cc: |carl@example.org\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("cc: |carl@example.org\ncc: Regional Office 0|office0@example.org\n"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("cc: Regional Office 8|office8@example.org\n"), std::string::npos) << report;
+    std::string header = message.BuildHeader(kSunday6Dec2026At1305Utc);
+    for (std::size_t at = 0, end; (end = header.find("\r\n", at)) != std::string::npos; at = end + 2) {
+        bool subject = header.compare(at, 9, "Subject: ") == 0;  // one encoded word may reach 81
+        EXPECT_LE(end - at, subject ? 81u : 78u) << header.substr(at, end - at);
+    }
     EXPECT_NE(report.find("parts: 5\n"), std::string::npos) << report;
     for (const auto& [name, size] : files) {
         EXPECT_NE(report.find("attachment " + name + ": same\n"), std::string::npos) << report;

@@ -37,16 +37,30 @@ Step Hang() {
 /// the script it keeps reading until the client closes, so `Heard()` shows everything the client sent.
 class ScriptedPeer {
   public:
-    explicit ScriptedPeer(std::vector<Step> script) : m_script(std::move(script)) {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address = test_support::LoopbackAddress(0);
-        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(m_listener, 1);
-        socklen_t length = sizeof address;
+    /// Listens on 127.0.0.1, or on ::1 with `v6` (Listening() is false where the host has no ::1).
+    explicit ScriptedPeer(std::vector<Step> script, bool v6 = false) : m_script(std::move(script)) {
+        sockaddr_storage address{};
+        socklen_t length;
+        if (v6) {
+            auto* v6Address = reinterpret_cast<sockaddr_in6*>(&address);
+            v6Address->sin6_family = AF_INET6;
+            v6Address->sin6_addr = in6addr_loopback;
+            length = sizeof *v6Address;
+        } else {
+            *reinterpret_cast<sockaddr_in*>(&address) = test_support::LoopbackAddress(0);
+            length = sizeof(sockaddr_in);
+        }
+        m_listener = ::socket(address.ss_family, SOCK_STREAM, 0);
+        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(m_listener, 1) != 0) {
+            return;
+        }
         ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
+        m_port = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
+                          : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
         m_thread = std::thread([this] { Play(); });
     }
+    bool Listening() const { return m_port != 0; }
     ~ScriptedPeer() {
         if (m_thread.joinable())
             m_thread.join();
@@ -252,6 +266,20 @@ TEST(SmtpScriptedPeer, NoReplyAfterTheMessageTimesOutWithoutQuit) {
     std::vector<std::string> heard = peer.Heard();
     ASSERT_EQ(heard.size(), 5u);
     EXPECT_EQ(heard[3], "DATA");  // then the message, then nothing: no QUIT inside the data
+}
+
+TEST(SmtpScriptedPeer, BracketedIPv6Server) {
+    ScriptedPeer peer({Say("220 v6 peer\r\n"), Hear(), Say("250 v6 peer\r\n"), Hear(), Say("221 bye\r\n")},
+                      true);
+    if (!peer.Listening())
+        GTEST_SKIP() << "no ::1 on this host";
+    SmtpServer server;
+    ASSERT_TRUE(ParseSmtpServer("[::1]:" + std::to_string(peer.Port()), SmtpTlsMode::Auto, server));
+    TraceRecorder trace;
+    CSMTPConnection connection(trace.Sink());
+    ASSERT_TRUE(connection.Open(server, SmtpSettings{})) << trace.All();
+    EXPECT_TRUE(connection.Close());
+    EXPECT_EQ(peer.Heard().back(), "QUIT");
 }
 
 TEST(SmtpScriptedPeer, ConnectToAPeerThatNeverAcceptsTimesOut) {
