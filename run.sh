@@ -14,3 +14,6 @@ ls -1 build/bin
 # The main job: Pexwell with a demo home folder and registry under ./demo/, fed by playersim.
 echo
 scripts/pexwell-demo.sh
+
+echo
+echo "Quillmark on the demo projects: QUILL_HOME=\"\$PWD/demo/quill\" build/bin/quillmark"

@@ -1,10 +1,68 @@
 #include "profile/ProfilePaths.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
 #include "platform/ExecutablePath.h"
 
+namespace {
+
+bool IsSet(const char* variable) {
+    return variable && *variable;
+}
+
+std::string WithoutTrailingSlash(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+// Whether a file can be created in the folder: tried for real, as permission bits do not tell (root, a
+// read-only mount).
+bool CanCreateFileIn(const std::string& folder) {
+    std::string probe = folder + "/.quill-probe-XXXXXX";
+    int fd = ::mkstemp(probe.data());
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
+}  // namespace
+
+std::string ChooseProgramFolder(const char* quillHome, const std::string& executableFolder,
+                                bool executableFolderWritable, const char* xdgDataHome, const char* home) {
+    if (IsSet(quillHome))
+        return WithoutTrailingSlash(quillHome);
+    if (executableFolderWritable)
+        return executableFolder;
+    if (IsSet(xdgDataHome))
+        return WithoutTrailingSlash(xdgDataHome) + "/quill";
+    return WithoutTrailingSlash(IsSet(home) ? home : "") + "/.local/share/quill";
+}
+
 std::string ProgramFolder() {
-    std::string folder = platform::ProgramHome("QUILL_HOME");
-    folder.pop_back();  // ProgramHome always ends in "/"
+    const char* quillHome = std::getenv("QUILL_HOME");
+    std::string executableFolder;
+    bool writable = false;
+    if (!IsSet(quillHome)) {
+        std::string executable = platform::ExecutablePath();
+        executableFolder = executable.substr(0, executable.find_last_of('/'));
+        writable = CanCreateFileIn(executableFolder);
+    }
+    std::string folder = ChooseProgramFolder(quillHome, executableFolder, writable,
+                                             std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    if (!IsSet(quillHome) && !writable) {
+        static std::once_flag told;
+        std::call_once(told, [&folder] {
+            std::fprintf(stderr, "The program's folder cannot be written; projects are kept in %s\n",
+                         folder.c_str());
+        });
+    }
     return folder;
 }
 

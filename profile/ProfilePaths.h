@@ -16,8 +16,15 @@ inline constexpr const char* kClientProfileFile = "client_profile.ini";
 inline constexpr const char* kContentProfileFile = "content_profile.ini";
 inline constexpr const char* kMainProfileSection = "main_profile";
 
-/// The program folder, without a trailing "/": QUILL_HOME when set, else the executable's folder.
+/// The program folder, without a trailing "/": QUILL_HOME when set; else the executable's folder when a
+/// file can be made there; else (an installed program) "$XDG_DATA_HOME/quill", by default
+/// "~/.local/share/quill", which is then named once per process on standard error.
 std::string ProgramFolder();
+
+/// The rule of ProgramFolder on given inputs (null or empty variables count as unset); `executableFolder`
+/// without a trailing "/".
+std::string ChooseProgramFolder(const char* quillHome, const std::string& executableFolder,
+                                bool executableFolderWritable, const char* xdgDataHome, const char* home);
 
 /// "<program folder>/main_profile.ini".
 std::string MainProfilePath(const std::string& programFolder);

@@ -1,0 +1,26 @@
+// Public: the statistics page of the main window.
+#pragma once
+
+#include <QWidget>
+
+#include "desktop/Page.h"
+
+class CProjectLists;
+class Prompts;
+class QLabel;
+
+/// Lists the projects it can report on; it leaves at any time.
+class StatisticsPage : public QWidget, public Page {
+    Q_OBJECT
+  public:
+    StatisticsPage(CProjectLists& lists, Prompts& prompts, QWidget* parent = nullptr);
+
+    bool MayLeave() override { return true; }
+    void PageHidden() override {}
+    void PageShown() override;
+
+  private:
+    CProjectLists& m_Lists;
+    Prompts& m_Prompts;
+    QLabel* m_pProjects;
+};
