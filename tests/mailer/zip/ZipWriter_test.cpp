@@ -332,7 +332,7 @@ TEST_F(ZipWriterTest, EntryAndOffsetsPastFourGiBGetZip64Fields) {
         "z = zipfile.ZipFile(sys.argv[1])\n"
         "big, after = z.infolist()\n"
         "print(big.file_size, big.compress_type, after.header_offset > 2**32, z.read(after).decode())\n"
-        "assert z.open(big).read(1 << 20) == bytes(1 << 20)' " +
+        "assert z.open(big).read(1 << 20) == b\"x\" + bytes((1 << 20) - 1)' " +
         ShellQuote(archive));
     EXPECT_EQ(python.text, std::to_string(bigSize) + " 0 True after after after\n");
 }
