@@ -1,7 +1,7 @@
 """Prints, for the mail's report.zip, what the end-to-end test compares.
 
 Usage: workbook_totals.py MAIL.eml
-Lines: "zip ok|bad", "report page True|False, JPEG charts N", then per workbook Report_files/<ID>.xls
+Lines: "zip ok|bad", "report page True|False, JPEG charts N", then per workbook <ID>.xls
 "content <ID> plays <N> duration <M>", the sums of its worksheets' Total rows.
 """
 import email
