@@ -71,7 +71,8 @@ void MakeWorkbook(const fs::path& path, long mib) {
     std::size_t written = 0;
     while (written < total) {
         AppendUtf16(block, "<Row><Cell><Data ss:Type=\"String\">PLAYER" + std::to_string(random() % 200) +
-                               "</Data></Cell><Cell><Data ss:Type=\"Number\">" + std::to_string(random() % 5000) +
+                               "</Data></Cell><Cell><Data ss:Type=\"Number\">" +
+                               std::to_string(random() % 5000) +
                                "</Data></Cell><Cell><Data ss:Type=\"Number\">" +
                                std::to_string(random() % 1000000) + "</Data></Cell></Row>\r\n");
         if (block.size() >= (1 << 20) || written + block.size() >= total) {
@@ -87,7 +88,8 @@ void MakeWorkbook(const fs::path& path, long mib) {
 std::vector<std::string> ListFiles(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file()) names.push_back(fs::relative(entry.path(), folder).string());
+        if (entry.is_regular_file())
+            names.push_back(fs::relative(entry.path(), folder).string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -98,7 +100,8 @@ double Seconds(std::chrono::steady_clock::time_point start) {
 
 double RunShell(const std::string& command) {
     const auto start = std::chrono::steady_clock::now();
-    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
+    if (std::system(command.c_str()) != 0)
+        std::fprintf(stderr, "failed: %s\n", command.c_str());
     return Seconds(start);
 }
 
@@ -106,10 +109,13 @@ double PackOurs(const fs::path& folder, const std::vector<std::string>& names, c
     const auto start = std::chrono::steady_clock::now();
     ZipArchiveHandle zip = ZipOpenForWriting(archive.string());
     std::vector<ZipSource> sources;
-    for (const std::string& name : names) sources.push_back(ZipSource::File(name, (folder / name).string()));
+    for (const std::string& name : names)
+        sources.push_back(ZipSource::File(name, (folder / name).string()));
     for (ZRESULT result : ZipAddEntries(zip.get(), sources))
-        if (result != ZR_OK) std::fprintf(stderr, "entry failed: 0x%08x\n", result);
-    if (ZipFinish(zip.get()) != ZR_OK) std::fprintf(stderr, "finish failed\n");
+        if (result != ZR_OK)
+            std::fprintf(stderr, "entry failed: 0x%08x\n", result);
+    if (ZipFinish(zip.get()) != ZR_OK)
+        std::fprintf(stderr, "finish failed\n");
     return Seconds(start);
 }
 
@@ -128,9 +134,11 @@ std::vector<std::string> EntryData(const fs::path& archive) {
         if (size == 0xFFFFFFFFu) {  // ZIP64 field: uncompressed, then compressed size
             const auto* field = reinterpret_cast<const unsigned char*>(extra.data() + nameLength + 4 + 8);
             size = 0;
-            for (int i = 7; i >= 0; --i) size = size << 8 | field[i];
+            for (int i = 7; i >= 0; --i)
+                size = size << 8 | field[i];
         }
-        if ((u16(6) & 8) != 0) return {};  // no walking past data descriptors
+        if ((u16(6) & 8) != 0)
+            return {};  // no walking past data descriptors
         std::string data(size, '\0');
         in.read(data.data(), static_cast<std::streamsize>(size));
         entries.push_back(std::move(data));
@@ -143,9 +151,12 @@ std::vector<std::string> EntryData(const fs::path& archive) {
 int main(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--pages") && i + 1 < argc) options.pages = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--workbook-mib") && i + 1 < argc) options.workbookMiB = std::atol(argv[++i]);
-        else if (!std::strcmp(argv[i], "--keep")) options.keep = true;
+        if (!std::strcmp(argv[i], "--pages") && i + 1 < argc)
+            options.pages = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--workbook-mib") && i + 1 < argc)
+            options.workbookMiB = std::atol(argv[++i]);
+        else if (!std::strcmp(argv[i], "--keep"))
+            options.keep = true;
         else {
             std::fprintf(stderr, "usage: bench_zip [--pages N] [--workbook-mib M] [--keep]\n");
             return 2;
@@ -182,11 +193,11 @@ int main(int argc, char** argv) {
         peakKiB = usage.ru_maxrss;
         const std::string listFile = (out / (set + ".list")).string();
         std::ofstream(listFile) << list.substr(1);
-        const double t2 = RunShell("cd " + folder.string() + " && tr ' ' '\\n' < " + listFile + " | zip -q -8 -X " +
-                                   zipZip.string() + " -@");
+        const double t2 = RunShell("cd " + folder.string() + " && tr ' ' '\\n' < " + listFile +
+                                   " | zip -q -8 -X " + zipZip.string() + " -@");
         std::ofstream(listFile) << commas;
-        const double t3 =
-            RunShell("cd " + folder.string() + " && " + python + pyZip.string() + " \"$(cat " + listFile + ")\"");
+        const double t3 = RunShell("cd " + folder.string() + " && " + python + pyZip.string() + " \"$(cat " +
+                                   listFile + ")\"");
         std::printf("%-10s %10.2f %10.2f %10.2f %9zu\n", set.c_str(), t1, t2, t3, names.size());
         identical = identical && !names.empty() && EntryData(oursZip) == EntryData(pyZip);
         ours += t1;
@@ -194,8 +205,9 @@ int main(int argc, char** argv) {
         py += t3;
     }
     std::printf("peak RSS while packing %ld MiB\n", peakKiB / 1024);
-    if (!options.keep) fs::remove_all(root);
-    std::printf("%.2fx zip -8 time, %.2fx python zipfile time, entries identical: %s\n", ours / zip8, ours / py,
-                identical ? "yes" : "no");
+    if (!options.keep)
+        fs::remove_all(root);
+    std::printf("%.2fx zip -8 time, %.2fx python zipfile time, entries identical: %s\n", ours / zip8,
+                ours / py, identical ? "yes" : "no");
     return identical ? 0 : 1;
 }

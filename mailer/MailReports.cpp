@@ -11,15 +11,22 @@ namespace {
 
 constexpr int kConnectAttempts = 5;
 
-const char* ResultText(bool ok) { return ok ? "OK" : "Failure"; }
+const char* ResultText(bool ok) {
+    return ok ? "OK" : "Failure";
+}
 
 RunOutcome OutcomeOf(SmtpFailure failure) {
     switch (failure) {
-        case SmtpFailure::Connect: return RunOutcome::ConnectFailure;
-        case SmtpFailure::Tls: return RunOutcome::ConnectFailure;
-        case SmtpFailure::Authentication: return RunOutcome::AuthenticationFailure;
-        case SmtpFailure::Refused: return RunOutcome::MessageRefused;
-        case SmtpFailure::None: break;
+        case SmtpFailure::Connect:
+            return RunOutcome::ConnectFailure;
+        case SmtpFailure::Tls:
+            return RunOutcome::ConnectFailure;
+        case SmtpFailure::Authentication:
+            return RunOutcome::AuthenticationFailure;
+        case SmtpFailure::Refused:
+            return RunOutcome::MessageRefused;
+        case SmtpFailure::None:
+            break;
     }
     return RunOutcome::MessageRefused;
 }
@@ -43,15 +50,20 @@ bool MailReports(RunContext& context, const MailerOptions& options, const std::s
         return false;
     }
     const SmtpTrace trace = [&log](std::string_view line, SmtpTraceTarget target) {
-        if (target == SmtpTraceTarget::ConsoleOnly) log.Print(line);
-        else log.PrintAndLog(line);
+        if (target == SmtpTraceTarget::ConsoleOnly)
+            log.Print(line);
+        else
+            log.PrintAndLog(line);
     };
 
     CSMTPConnection connection(trace);
     for (int attempt = 1; attempt <= kConnectAttempts && !connection.Open(server, settings); ++attempt)
-        if (attempt < kConnectAttempts) std::this_thread::sleep_for(retryPause);
-    if (!connection.IsConnected()) context.Note(OutcomeOf(connection.LastFailure()));
-    else if (connection.AuthenticationFailed()) context.Note(RunOutcome::AuthenticationFailure);
+        if (attempt < kConnectAttempts)
+            std::this_thread::sleep_for(retryPause);
+    if (!connection.IsConnected())
+        context.Note(OutcomeOf(connection.LastFailure()));
+    else if (connection.AuthenticationFailed())
+        context.Note(RunOutcome::AuthenticationFailure);
 
     CSMTPMessage message(trace);
     message.AddAddressList(options.recipients, CSMTPMessage::TO);
@@ -60,12 +72,15 @@ bool MailReports(RunContext& context, const MailerOptions& options, const std::s
 
     CSMTPAttachment archive, status;
     auto attach = [&](bool wanted, const char* announce, CSMTPAttachment& attachment, const char* file) {
-        if (!wanted) return true;
+        if (!wanted)
+            return true;
         log.PrintPart(announce);
         const bool loaded = attachment.LoadFile(context.tempFolder + "/" + file);
         log.Print(ResultText(loaded));
-        if (loaded) message.AddFile(&attachment);
-        else context.Note(RunOutcome::ArchiveFailure);
+        if (loaded)
+            message.AddFile(&attachment);
+        else
+            context.Note(RunOutcome::ArchiveFailure);
         return loaded;
     };
     if (!attach(options.statisticsReport, "Attach statistics report...", archive, "report.zip") ||
@@ -76,7 +91,8 @@ bool MailReports(RunContext& context, const MailerOptions& options, const std::s
     const bool sent = connection.Send(message);
     log.Print(ResultText(sent));
     log.WriteOutputLog(ResultText(sent));
-    if (!sent) context.Note(OutcomeOf(connection.LastFailure()));
+    if (!sent)
+        context.Note(OutcomeOf(connection.LastFailure()));
     connection.Close();
     return sent;
 }

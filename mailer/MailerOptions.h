@@ -5,12 +5,12 @@
 
 /// The run settings of one command line.
 struct MailerOptions {
-    std::string project;       // -p
-    std::string recipients;    // -m
-    std::string outputFolder;  // -o
-    std::string server;        // -s host[:port]
-    std::string user;          // -u, before the first ";"
-    std::string password;      // -u, after the first ";"
+    std::string project;            // -p
+    std::string recipients;         // -m
+    std::string outputFolder;       // -o
+    std::string server;             // -s host[:port]
+    std::string user;               // -u, before the first ";"
+    std::string password;           // -u, after the first ";"
     bool statusReport = false;      // -l
     int statusPeriod = 15;          // -e, minutes
     bool statisticsReport = false;  // -c

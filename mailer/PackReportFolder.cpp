@@ -18,7 +18,8 @@ namespace {
 std::vector<std::string> RegularFiles(const std::string& folder) {
     std::vector<std::string> names;
     DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return names;
+    if (dir == nullptr)
+        return names;
     while (const dirent* entry = ::readdir(dir)) {
         struct stat info {};
         if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
@@ -42,13 +43,15 @@ bool PackReportFolder(RunContext& context, const std::string& archive, const std
     RunLog& log = *context.log;
     auto fail = [&](const std::string& line, const std::string& codeLine = {}) {
         log.PrintAndLog(line);
-        if (!codeLine.empty()) log.PrintAndLog(codeLine);
+        if (!codeLine.empty())
+            log.PrintAndLog(codeLine);
         ::unlink(archive.c_str());
         context.Note(RunOutcome::ArchiveFailure);
         return false;
     };
     ZipArchiveHandle zip = ZipOpenForWriting(archive);
-    if (!zip) return fail("Error occurred when creating zip file \"" + archive + "\".");
+    if (!zip)
+        return fail("Error occurred when creating zip file \"" + archive + "\".");
 
     std::vector<std::pair<std::string, std::string>> files;  // archive name, path
     for (const std::string& name : RegularFiles(folder))
@@ -59,12 +62,15 @@ bool PackReportFolder(RunContext& context, const std::string& archive, const std
     std::sort(files.begin(), files.end());
 
     std::vector<ZipSource> sources;
-    for (const auto& [name, path] : files) sources.push_back(ZipSource::File(name, path));
+    for (const auto& [name, path] : files)
+        sources.push_back(ZipSource::File(name, path));
     const std::vector<ZRESULT> results = ZipAddEntries(zip.get(), sources);
     for (std::size_t i = 0; i < results.size(); ++i) {
-        if (results[i] == ZR_OK) continue;
+        if (results[i] == ZR_OK)
+            continue;
         if (results[i] == ZR_WRITE || results[i] == ZR_FAILED)
-            return fail("Error occurred when adding file \"" + files[i].second + "\" to zip.", ResultLine(results[i]));
+            return fail("Error occurred when adding file \"" + files[i].second + "\" to zip.",
+                        ResultLine(results[i]));
         log.PrintAndLog("Error occurred when adding file \"" + files[i].second + "\" to zip.");
         log.PrintAndLog(ResultLine(results[i]));
         context.Note(RunOutcome::ArchiveFailure);

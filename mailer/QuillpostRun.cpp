@@ -48,8 +48,10 @@ constexpr const char* kUsage =
 
 /// Only the last level is made: the output folder itself must exist.
 bool MakeDatedFolder(RunContext& context, const std::string& folder) {
-    if (platform::CreateFolder(folder)) return true;
-    context.log->PrintAndLog("Error occurred when creating folder \"" + folder + "\": " + std::strerror(errno) + ".");
+    if (platform::CreateFolder(folder))
+        return true;
+    context.log->PrintAndLog("Error occurred when creating folder \"" + folder +
+                             "\": " + std::strerror(errno) + ".");
     context.Note(RunOutcome::ReportFailure);
     return false;
 }
@@ -63,10 +65,12 @@ void WriteBanner(RunLog& log, std::int64_t now) {
 
 /// The reports and the mail; the context records how far it got.
 void RunSteps(RunContext& context, const MailerOptions& options, const std::string& dayStamp) {
-    if (options.statusReport && !StatusReportWriter(context, options.project, options.statusPeriod)) return;
+    if (options.statusReport && !StatusReportWriter(context, options.project, options.statusPeriod))
+        return;
     if (options.statisticsReport) {
         MailerChartImages images;
-        if (!StatisticsReportRun(context, options, &images)) return;
+        if (!StatisticsReportRun(context, options, &images))
+            return;
     }
     if (options.server.empty() || options.recipients.empty()) {
         context.log->Print("Please enter SMTP server and recipient.");
@@ -82,7 +86,8 @@ int RunQuillpost(int argc, char** argv) {
     const MailerOptions options = ParseMailerOptions(argc, argv);
     if (options.help || options.version) {
         std::fputs(options.help ? kUsage : kVersion, stdout);
-        if (options.version) std::fputs("\n", stdout);
+        if (options.version)
+            std::fputs("\n", stdout);
         return 0;
     }
     const char* exitMode = std::getenv("QUILLPOST_EXIT_STATUS");
@@ -103,7 +108,8 @@ int RunQuillpost(int argc, char** argv) {
 
     CurrentDirectoryLock lock;
     switch (lock.Lock()) {
-        case CurrentDirectoryLock::Result::Locked: break;
+        case CurrentDirectoryLock::Result::Locked:
+            break;
         case CurrentDirectoryLock::Result::HeldByAnother:
             log.Alert("Quillpost is already running!");
             return exitStatus(RunOutcome::AlreadyRunning);
@@ -111,7 +117,8 @@ int RunQuillpost(int argc, char** argv) {
             log.Alert(std::string("The current directory cannot be locked: ") + std::strerror(errno) + ".");
             return exitStatus(RunOutcome::AlreadyRunning);
     }
-    if (!PrepareWorkFolder(kWorkFolder, log)) return exitStatus(RunOutcome::ReportFailure);
+    if (!PrepareWorkFolder(kWorkFolder, log))
+        return exitStatus(RunOutcome::ReportFailure);
 
     RequestServiceFlush();
 

@@ -12,24 +12,25 @@ enum class RunOutcome {
     Ok = 0,
     InvalidParameters = 2,
     AlreadyRunning = 3,
-    ReportFailure = 4,          // a report, a document, a billing file, the output folder or a copy failed
-    ArchiveFailure = 5,         // the archive or an attachment could not be made
-    ConnectFailure = 6,         // connect, greeting or TLS
+    ReportFailure = 4,   // a report, a document, a billing file, the output folder or a copy failed
+    ArchiveFailure = 5,  // the archive or an attachment could not be made
+    ConnectFailure = 6,  // connect, greeting or TLS
     AuthenticationFailure = 7,
     MessageRefused = 8,
 };
 
 /// Filled once at the start of a run. Paths may be relative: they are taken from the current directory.
 struct RunContext {
-    std::string programFolder;            // main_profile.ini and project/ (ProgramFolder())
+    std::string programFolder;             // main_profile.ini and project/ (ProgramFolder())
     std::string tempFolder = "quilltemp";  // the run's working folder, emptied and owned by this run
-    std::string outputFolder;             // the dated output folder; empty: no copies kept
-    std::int64_t now = 0;                 // the run time, seconds since 1970; every date derives from it
+    std::string outputFolder;              // the dated output folder; empty: no copies kept
+    std::int64_t now = 0;                  // the run time, seconds since 1970; every date derives from it
     RunLog* log = nullptr;
     RunOutcome outcome = RunOutcome::Ok;  // the first problem met
 
     void Note(RunOutcome problem) {
-        if (outcome == RunOutcome::Ok) outcome = problem;
+        if (outcome == RunOutcome::Ok)
+            outcome = problem;
     }
 };
 

@@ -10,7 +10,8 @@
 class RunLog {
   public:
     /// `logPath` relative names are resolved against the current directory.
-    explicit RunLog(std::string logPath = "outputlog.txt", std::FILE* console = stdout, std::FILE* errors = stderr);
+    explicit RunLog(std::string logPath = "outputlog.txt", std::FILE* console = stdout,
+                    std::FILE* errors = stderr);
 
     /// Appends the text and "\n" to the log file; when it cannot be opened, prints "Fail to save the file."
     /// and drops the line.

@@ -24,12 +24,18 @@ std::int64_t LocalMidnight(std::tm day, int daysBack) {
 
 const char* StepName(ExportStep step) {
     switch (step) {
-        case ExportStep::ContentPage: return "content page";
-        case ExportStep::DayPage: return "day page";
-        case ExportStep::Workbook: return "workbook";
-        case ExportStep::Summary: return "report page";
-        case ExportStep::Period: return "period";
-        case ExportStep::ChartImage: return "chart image";
+        case ExportStep::ContentPage:
+            return "content page";
+        case ExportStep::DayPage:
+            return "day page";
+        case ExportStep::Workbook:
+            return "workbook";
+        case ExportStep::Summary:
+            return "report page";
+        case ExportStep::Period:
+            return "period";
+        case ExportStep::ChartImage:
+            return "chart image";
     }
     return "document";
 }
@@ -49,15 +55,19 @@ bool StatisticsReportRun(RunContext& context, const MailerOptions& options, Char
     log.PrintAndLog("Generating statistics report");
 
     std::vector<std::string> players;
-    const ReadOnlyIni playerProfile(ProfileFilePath(context.programFolder, options.project, ProfileKind::Player));
+    const ReadOnlyIni playerProfile(
+        ProfileFilePath(context.programFolder, options.project, ProfileKind::Player));
     for (const CSectionData& section : playerProfile.Sections())
-        if (!platform::EqualsNoCase(section.Name(), "summary")) players.push_back(section.Name());
-    const ReadOnlyIni contentProfile(ProfileFilePath(context.programFolder, options.project, ProfileKind::Content));
+        if (!platform::EqualsNoCase(section.Name(), "summary"))
+            players.push_back(section.Name());
+    const ReadOnlyIni contentProfile(
+        ProfileFilePath(context.programFolder, options.project, ProfileKind::Content));
     std::vector<_CCONTENT> contents;
     std::string descriptionTitle;
     for (const CSectionData& section : contentProfile.Sections()) {
         if (platform::EqualsNoCase(section.Name(), "content_summary")) {
-            if (descriptionTitle.empty()) section.GetString(descriptionTitle, "description1");
+            if (descriptionTitle.empty())
+                section.GetString(descriptionTitle, "description1");
             continue;
         }
         _CCONTENT& content = contents.emplace_back();
@@ -93,15 +103,17 @@ bool StatisticsReportRun(RunContext& context, const MailerOptions& options, Char
     exportOptions.images = images;
     const ExportOutcome exported = ExportStatistics(context.tempFolder, tallies, period, exportOptions);
     for (const ExportFailure& failure : exported.failures) {
-        log.PrintAndLog(std::string("Error occurred when writing the ") + StepName(failure.step) + " \"" +
-                        failure.result.path + "\"" +
-                        (failure.contentId.empty() ? std::string() : " of content \"" + failure.contentId + "\"") +
-                        ".");
+        log.PrintAndLog(
+            std::string("Error occurred when writing the ") + StepName(failure.step) + " \"" +
+            failure.result.path + "\"" +
+            (failure.contentId.empty() ? std::string() : " of content \"" + failure.contentId + "\"") + ".");
         context.Note(RunOutcome::ReportFailure);
     }
 
     const std::string archive = context.tempFolder + "/report.zip";
-    if (!PackReportFolder(context, archive, context.tempFolder)) return false;
-    if (!context.outputFolder.empty()) CopyToOutputFolder(context, archive, "report.zip");
+    if (!PackReportFolder(context, archive, context.tempFolder))
+        return false;
+    if (!context.outputFolder.empty())
+        CopyToOutputFolder(context, archive, "report.zip");
     return true;
 }

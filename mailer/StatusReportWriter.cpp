@@ -17,7 +17,8 @@ constexpr const char* kSummarySection = "summary";
 std::size_t Utf16Length(const std::string& text) {
     std::size_t units = 0;
     for (unsigned char c : text) {
-        if ((c & 0xC0) == 0x80) continue;
+        if ((c & 0xC0) == 0x80)
+            continue;
         units += c >= 0xF0 ? 2 : 1;
     }
     return units;
@@ -28,14 +29,17 @@ std::string PadTo(const std::string& text, std::size_t width) {
     return length >= width ? text : text + std::string(width - length, ' ');
 }
 
-int LeadingNumber(const std::string& text) { return std::atoi(text.c_str()); }
+int LeadingNumber(const std::string& text) {
+    return std::atoi(text.c_str());
+}
 
 /// The day's LAST_VISIT.TXT below the working folder, names matched without regard to case; empty when
 /// the day folder or the file does not exist (then every player reads as not heard from).
 std::string LastVisitPath(const std::string& logFolder, std::int64_t now) {
     const std::string logRoot = logFolder + "/log";
     const std::string day = platform::FindEntryNoCase(logRoot, platform::FormatLocalTime("%Y %B %d", now));
-    if (day.empty()) return {};
+    if (day.empty())
+        return {};
     const std::string file = platform::FindEntryNoCase(logRoot + "/" + day, "LAST_VISIT.TXT");
     return file.empty() ? std::string() : logRoot + "/" + day + "/" + file;
 }
@@ -82,7 +86,8 @@ bool StatusReportWriter(RunContext& context, const std::string& project, int per
         widths[2] = std::max(widths[2], 2 * Utf16Length(line.description1));
         widths[3] = std::max(widths[3], 2 * Utf16Length(line.description2));
         if (platform::EqualsNoCase(section.Name(), kSummarySection)) {
-            if (summary == nullptr) summary = &section;
+            if (summary == nullptr)
+                summary = &section;
             continue;
         }
         lines.push_back(std::move(line));
@@ -99,8 +104,8 @@ bool StatusReportWriter(RunContext& context, const std::string& project, int per
     text += "Number of disconnected players: " + std::to_string(disconnected.size()) + "\r\n";
     for (std::size_t i = 0; i < disconnected.size(); ++i) {
         const PlayerLine& line = *disconnected[i];
-        text += "Disconnected players " + std::to_string(i + 1) + ": " + line.hostName + " " + line.description1 +
-                " " + line.description2 + " " + line.description3 + " \r\n";
+        text += "Disconnected players " + std::to_string(i + 1) + ": " + line.hostName + " " +
+                line.description1 + " " + line.description2 + " " + line.description3 + " \r\n";
     }
     text += "\r\n\r\n";
     auto row = [&](const std::string& c1, const std::string& c2, const std::string& c3, const std::string& c4,
@@ -123,6 +128,7 @@ bool StatusReportWriter(RunContext& context, const std::string& project, int per
         log.Alert("Fail to save the file.");
         return false;
     }
-    if (!context.outputFolder.empty()) CopyToOutputFolder(context, path, "StatusReport.txt");
+    if (!context.outputFolder.empty())
+        CopyToOutputFolder(context, path, "StatusReport.txt");
     return true;
 }

@@ -14,8 +14,10 @@ constexpr std::size_t kFlushSize = 1 << 20;
 bool PWriteAll(int fd, std::string_view bytes, std::uint64_t offset) {
     while (!bytes.empty()) {
         const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
         bytes.remove_prefix(static_cast<std::size_t>(n));
         offset += static_cast<std::uint64_t>(n);
     }
@@ -25,8 +27,10 @@ bool PWriteAll(int fd, std::string_view bytes, std::uint64_t offset) {
 bool WriteAllAppend(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
@@ -35,7 +39,8 @@ bool WriteAllAppend(int fd, std::string_view bytes) {
 }  // namespace
 
 ZipOutput::~ZipOutput() {
-    if (m_nFd >= 0) ::close(m_nFd);
+    if (m_nFd >= 0)
+        ::close(m_nFd);
 }
 
 std::unique_ptr<ZipOutput> ZipOutput::ToFile(const std::string& path, ZRESULT& result) {
@@ -86,27 +91,32 @@ std::unique_ptr<ZipOutput> ZipOutput::ToMemory(void* buffer, std::size_t length,
 
 bool ZipOutput::Append(std::string_view bytes) {
     if (m_pMemory != nullptr) {
-        if (bytes.size() > m_nCapacity - m_nSize) return false;
+        if (bytes.size() > m_nCapacity - m_nSize)
+            return false;
         std::memcpy(m_pMemory + m_nSize, bytes.data(), bytes.size());
         m_nSize += bytes.size();
         return true;
     }
-    if (m_nFd < 0) return false;
+    if (m_nFd < 0)
+        return false;
     m_sPending.append(bytes);
     m_nSize += bytes.size();
     return m_sPending.size() < kFlushSize || Flush();
 }
 
 bool ZipOutput::Flush() {
-    if (m_sPending.empty()) return true;
+    if (m_sPending.empty())
+        return true;
     const std::uint64_t start = m_nSize - m_sPending.size();
-    const bool ok = m_bSeekable ? PWriteAll(m_nFd, m_sPending, m_nBase + start) : WriteAllAppend(m_nFd, m_sPending);
+    const bool ok =
+        m_bSeekable ? PWriteAll(m_nFd, m_sPending, m_nBase + start) : WriteAllAppend(m_nFd, m_sPending);
     m_sPending.clear();
     return ok;
 }
 
 bool ZipOutput::WriteAt(std::uint64_t offset, std::string_view bytes) {
-    if (!m_bSeekable || offset + bytes.size() > m_nSize) return false;
+    if (!m_bSeekable || offset + bytes.size() > m_nSize)
+        return false;
     if (m_pMemory != nullptr) {
         std::memcpy(m_pMemory + offset, bytes.data(), bytes.size());
         return true;
@@ -115,16 +125,20 @@ bool ZipOutput::WriteAt(std::uint64_t offset, std::string_view bytes) {
 }
 
 bool ZipOutput::Truncate(std::uint64_t size) {
-    if (!m_bSeekable || size > m_nSize) return false;
-    if (m_pMemory == nullptr && (!Flush() || ::ftruncate(m_nFd, static_cast<off_t>(m_nBase + size)) != 0)) return false;
+    if (!m_bSeekable || size > m_nSize)
+        return false;
+    if (m_pMemory == nullptr && (!Flush() || ::ftruncate(m_nFd, static_cast<off_t>(m_nBase + size)) != 0))
+        return false;
     m_nSize = size;
     return true;
 }
 
 bool ZipOutput::Close() {
-    if (m_nFd < 0) return true;
+    if (m_nFd < 0)
+        return true;
     bool ok = Flush();
-    if (m_bSeekable && ok) ok = ::lseek(m_nFd, static_cast<off_t>(m_nBase + m_nSize), SEEK_SET) >= 0;
+    if (m_bSeekable && ok)
+        ok = ::lseek(m_nFd, static_cast<off_t>(m_nBase + m_nSize), SEEK_SET) >= 0;
     ok = ::close(m_nFd) == 0 && ok;
     m_nFd = -1;
     return ok;

@@ -45,7 +45,7 @@ class ZipOutput {
     std::uint64_t m_nBase = 0;  // descriptor position of the archive start
     std::uint64_t m_nSize = 0;  // bytes of the archive, buffered ones included
     bool m_bSeekable = false;
-    std::string m_sPending;     // appended bytes not yet written to the descriptor
+    std::string m_sPending;  // appended bytes not yet written to the descriptor
     char* m_pMemory = nullptr;
     std::size_t m_nCapacity = 0;
     std::vector<char> m_ownMemory;

@@ -24,7 +24,9 @@ void Put64(std::string& out, std::uint64_t value) {
     Put32(out, static_cast<std::uint32_t>(value >> 32));
 }
 
-std::uint32_t Clamp32(std::uint64_t value) { return value >= kMax32 ? static_cast<std::uint32_t>(kMax32) : static_cast<std::uint32_t>(value); }
+std::uint32_t Clamp32(std::uint64_t value) {
+    return value >= kMax32 ? static_cast<std::uint32_t>(kMax32) : static_cast<std::uint32_t>(value);
+}
 
 }  // namespace
 
@@ -51,8 +53,10 @@ std::string LocalHeader(const ZipEntryRecord& entry) {
     Put16(out, entry.dosTime);
     Put16(out, entry.dosDate);
     Put32(out, entry.crc);
-    Put32(out, entry.localZip64 ? static_cast<std::uint32_t>(kMax32) : static_cast<std::uint32_t>(entry.compressedSize));
-    Put32(out, entry.localZip64 ? static_cast<std::uint32_t>(kMax32) : static_cast<std::uint32_t>(entry.uncompressedSize));
+    Put32(out, entry.localZip64 ? static_cast<std::uint32_t>(kMax32)
+                                : static_cast<std::uint32_t>(entry.compressedSize));
+    Put32(out, entry.localZip64 ? static_cast<std::uint32_t>(kMax32)
+                                : static_cast<std::uint32_t>(entry.uncompressedSize));
     Put16(out, static_cast<std::uint16_t>(entry.name.size()));
     Put16(out, static_cast<std::uint16_t>(extra.size()));
     out += entry.name;
@@ -76,7 +80,8 @@ std::string DataDescriptor(const ZipEntryRecord& entry) {
 
 std::string CentralRecord(const ZipEntryRecord& entry) {
     // A local ZIP64 field makes the central sizes ZIP64 too, so that both headers tell the same story.
-    const bool sizes64 = entry.localZip64 || entry.uncompressedSize >= kMax32 || entry.compressedSize >= kMax32;
+    const bool sizes64 =
+        entry.localZip64 || entry.uncompressedSize >= kMax32 || entry.compressedSize >= kMax32;
     const bool offset64 = entry.localOffset >= kMax32;
     std::string extra;
     if (sizes64 || offset64) {
@@ -86,7 +91,8 @@ std::string CentralRecord(const ZipEntryRecord& entry) {
             Put64(extra, entry.uncompressedSize);
             Put64(extra, entry.compressedSize);
         }
-        if (offset64) Put64(extra, entry.localOffset);
+        if (offset64)
+            Put64(extra, entry.localOffset);
     }
     Put16(extra, kTagUnixTime);
     Put16(extra, 5);
@@ -103,8 +109,10 @@ std::string CentralRecord(const ZipEntryRecord& entry) {
     Put16(out, entry.dosTime);
     Put16(out, entry.dosDate);
     Put32(out, entry.crc);
-    Put32(out, sizes64 ? static_cast<std::uint32_t>(kMax32) : static_cast<std::uint32_t>(entry.compressedSize));
-    Put32(out, sizes64 ? static_cast<std::uint32_t>(kMax32) : static_cast<std::uint32_t>(entry.uncompressedSize));
+    Put32(out,
+          sizes64 ? static_cast<std::uint32_t>(kMax32) : static_cast<std::uint32_t>(entry.compressedSize));
+    Put32(out,
+          sizes64 ? static_cast<std::uint32_t>(kMax32) : static_cast<std::uint32_t>(entry.uncompressedSize));
     Put16(out, static_cast<std::uint16_t>(entry.name.size()));
     Put16(out, static_cast<std::uint16_t>(extra.size()));
     Put16(out, 0);  // comment
@@ -169,7 +177,9 @@ void DosDateTime(std::time_t seconds, std::uint16_t& date, std::uint16_t& time) 
 }
 
 std::uint32_t UnixTime32(std::int64_t seconds) {
-    if (seconds < 0) return 0;
-    if (seconds > 0x7FFFFFFF) return 0x7FFFFFFF;
+    if (seconds < 0)
+        return 0;
+    if (seconds > 0x7FFFFFFF)
+        return 0x7FFFFFFF;
     return static_cast<std::uint32_t>(seconds);
 }

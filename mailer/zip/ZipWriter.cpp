@@ -27,7 +27,9 @@ struct ZipArchive {
     bool finished = false;
 };
 
-void ZipArchiveDeleter::operator()(ZipArchive* archive) const { delete archive; }
+void ZipArchiveDeleter::operator()(ZipArchive* archive) const {
+    delete archive;
+}
 
 ZipSource ZipSource::File(std::string name, std::string path) {
     ZipSource source;
@@ -65,7 +67,8 @@ namespace {
 
 ZipArchiveHandle Opened(std::unique_ptr<ZipOutput> output, ZRESULT result) {
     ZipStoreResult(result);
-    if (!output) return nullptr;
+    if (!output)
+        return nullptr;
     ZipArchiveHandle archive(new ZipArchive);
     archive->output = std::move(output);
     return archive;
@@ -75,8 +78,10 @@ ZipArchiveHandle Opened(std::unique_ptr<ZipOutput> output, ZRESULT result) {
 std::string ArchiveName(const ZipSource& source) {
     std::string name = source.name;
     std::replace(name.begin(), name.end(), '\\', '/');
-    if (source.kind == ZipSource::Kind::Folder && !name.empty() && name.back() != '/') name += '/';
-    if (name.size() > 0xFFFF || !IsValidUtf8(name)) return {};
+    if (source.kind == ZipSource::Kind::Folder && !name.empty() && name.back() != '/')
+        name += '/';
+    if (name.size() > 0xFFFF || !IsValidUtf8(name))
+        return {};
     return name;
 }
 
@@ -99,19 +104,22 @@ class Pipeline {
 
     std::vector<ZRESULT> Run(unsigned threads) {
         std::vector<std::thread> workers;
-        for (unsigned i = 0; i < threads; ++i) workers.emplace_back([this] { Work(); });
+        for (unsigned i = 0; i < threads; ++i)
+            workers.emplace_back([this] { Work(); });
         std::vector<ZRESULT> results(m_jobs.size(), ZR_OK);
         for (std::size_t index = 0; index < m_jobs.size(); ++index) {
             results[index] = m_archive.stickyError != ZR_OK ? ZR_FAILED : WriteEntry(m_jobs[index]);
             std::lock_guard lock(m_mutex);
-            if (m_archive.stickyError != ZR_OK) m_abort = true;
+            if (m_archive.stickyError != ZR_OK)
+                m_abort = true;
             m_waiting -= m_jobs[index].counted;
             m_jobs[index].counted = 0;
             m_jobs[index].blocks.clear();
             m_head = index + 1;
             m_changed.notify_all();
         }
-        for (std::thread& worker : workers) worker.join();
+        for (std::thread& worker : workers)
+            worker.join();
         return results;
     }
 
@@ -122,7 +130,8 @@ class Pipeline {
             std::size_t index;
             {
                 std::lock_guard lock(m_mutex);
-                if (m_abort || m_next >= m_jobs.size()) return;
+                if (m_abort || m_next >= m_jobs.size())
+                    return;
                 index = m_next++;
             }
             Job& job = m_jobs[index];
@@ -133,9 +142,11 @@ class Pipeline {
                 std::lock_guard lock(m_mutex);
                 job.record = record;
                 job.opened = true;
-                if (result != ZR_OK) Finish(job, result);
+                if (result != ZR_OK)
+                    Finish(job, result);
             }
-            if (result != ZR_OK) continue;
+            if (result != ZR_OK)
+                continue;
             result = deflater.Run(record, [&](std::string&& block) { return Hand(index, std::move(block)); });
             std::lock_guard lock(m_mutex);
             job.record = record;
@@ -158,7 +169,8 @@ class Pipeline {
             return m_abort || (index == m_head ? job.queued < kStreamingBudget
                                                : m_waiting + block.size() <= kWaitingBudget);
         });
-        if (m_abort) return false;
+        if (m_abort)
+            return false;
         job.queued += block.size();
         if (index != m_head) {
             m_waiting += block.size();
@@ -194,7 +206,8 @@ class Pipeline {
         ZRESULT result = ZR_OK;
         std::deque<std::string> taken;
         bool more = TakeBlocks(job, taken, record, result);
-        if (!more && result != ZR_OK) return result;  // nothing of it was written
+        if (!more && result != ZR_OK)
+            return result;  // nothing of it was written
 
         // An entry complete before its turn gets its final header at once; others are patched later, or
         // followed by a data descriptor where the output cannot be re-positioned.
@@ -205,29 +218,35 @@ class Pipeline {
             announced.flags |= kFlagDataDescriptor;
             announced.crc = 0;
             announced.compressedSize = announced.uncompressedSize = 0;
-            if (!output.Append(LocalHeader(announced))) return Fail(ZR_WRITE);
+            if (!output.Append(LocalHeader(announced)))
+                return Fail(ZR_WRITE);
         } else if (!output.Append(LocalHeader(record))) {
             return Fail(ZR_WRITE);
         }
         for (;;) {
             for (const std::string& block : taken)
-                if (!output.Append(block)) return Fail(ZR_WRITE);
+                if (!output.Append(block))
+                    return Fail(ZR_WRITE);
             taken.clear();
-            if (!more) break;
+            if (!more)
+                break;
             const std::uint64_t offset = record.localOffset;
             more = TakeBlocks(job, taken, record, result);
             record.localOffset = offset;
         }
         if (result != ZR_OK) {
             // A source that failed half-way is taken out again; where that is impossible the archive is lost.
-            if (!output.Seekable() || !output.Truncate(record.localOffset)) Fail(result);
+            if (!output.Seekable() || !output.Truncate(record.localOffset))
+                Fail(result);
             return result;
         }
         if (streamed && output.Seekable()) {
-            if (!output.WriteAt(record.localOffset, LocalHeader(record))) return Fail(ZR_WRITE);
+            if (!output.WriteAt(record.localOffset, LocalHeader(record)))
+                return Fail(ZR_WRITE);
         } else if (streamed) {
             record.flags |= kFlagDataDescriptor;
-            if (!output.Append(DataDescriptor(record))) return Fail(ZR_WRITE);
+            if (!output.Append(DataDescriptor(record)))
+                return Fail(ZR_WRITE);
         }
         m_archive.directory.push_back(std::move(record));
         return ZR_OK;
@@ -245,9 +264,12 @@ class Pipeline {
 };
 
 ZRESULT Refusal(ZipArchive* archive) {
-    if (archive == nullptr) return ZR_ARGS;
-    if (archive->finished) return ZR_ENDED;
-    if (archive->stickyError != ZR_OK) return ZR_FAILED;
+    if (archive == nullptr)
+        return ZR_ARGS;
+    if (archive->finished)
+        return ZR_ENDED;
+    if (archive->stickyError != ZR_OK)
+        return ZR_FAILED;
     return ZR_OK;
 }
 
@@ -275,11 +297,14 @@ ZRESULT ZipAddEntry(ZipArchive* archive, const ZipSource& source) {
     return ZipAddEntries(archive, {source}, 1).front();
 }
 
-std::vector<ZRESULT> ZipAddEntries(ZipArchive* archive, const std::vector<ZipSource>& sources, unsigned threads) {
-    if (sources.empty()) return {};
+std::vector<ZRESULT> ZipAddEntries(ZipArchive* archive, const std::vector<ZipSource>& sources,
+                                   unsigned threads) {
+    if (sources.empty())
+        return {};
     if (const ZRESULT refusal = Refusal(archive); refusal != ZR_OK)
         return std::vector<ZRESULT>(sources.size(), ZipStoreResult(refusal));
-    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    if (threads == 0)
+        threads = std::max(1u, std::thread::hardware_concurrency());
     threads = static_cast<unsigned>(std::min<std::size_t>(threads, sources.size()));
     std::vector<ZRESULT> results = Pipeline(*archive, sources).Run(threads);
     ZipStoreResult(results.back());
@@ -294,19 +319,24 @@ ZRESULT ZipFinish(ZipArchive* archive) {
     bool ok = archive->stickyError == ZR_OK;
     const std::uint64_t directoryOffset = output.Size();
     for (const ZipEntryRecord& record : archive->directory) {
-        if (!ok) break;
+        if (!ok)
+            break;
         ok = output.Append(CentralRecord(record));
     }
     if (ok)
-        ok = output.Append(EndRecords(archive->directory.size(), output.Size() - directoryOffset, directoryOffset));
+        ok = output.Append(
+            EndRecords(archive->directory.size(), output.Size() - directoryOffset, directoryOffset));
     ok = output.Close() && ok;
-    if (archive->stickyError != ZR_OK) return ZipStoreResult(archive->stickyError);
+    if (archive->stickyError != ZR_OK)
+        return ZipStoreResult(archive->stickyError);
     return ZipStoreResult(ok ? ZR_OK : ZR_WRITE);
 }
 
 ZRESULT ZipGetMemory(ZipArchive* archive, const char** data, std::size_t* size) {
-    if (archive == nullptr || data == nullptr || size == nullptr) return ZipStoreResult(ZR_ARGS);
-    if (!archive->output->IsMemory()) return ZipStoreResult(ZR_NOTMMAP);
+    if (archive == nullptr || data == nullptr || size == nullptr)
+        return ZipStoreResult(ZR_ARGS);
+    if (!archive->output->IsMemory())
+        return ZipStoreResult(ZR_NOTMMAP);
     *data = archive->output->Memory();
     *size = static_cast<std::size_t>(archive->output->Size());
     return ZipStoreResult(ZR_OK);

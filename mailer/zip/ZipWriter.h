@@ -21,10 +21,10 @@ struct ZipSource {
 
     std::string name;
     Kind kind = Kind::File;
-    std::string path;             // File
-    int fd = -1;                  // Handle: read from its position to its end; stays open
-    const void* data = nullptr;   // Memory
-    std::size_t length = 0;       // Memory
+    std::string path;            // File
+    int fd = -1;                 // Handle: read from its position to its end; stays open
+    const void* data = nullptr;  // Memory
+    std::size_t length = 0;      // Memory
 
     static ZipSource File(std::string name, std::string path);
     static ZipSource Handle(std::string name, int fd);
@@ -53,7 +53,8 @@ ZRESULT ZipAddEntry(ZipArchive* archive, const ZipSource& source);
 /// Adds the entries in the given order, compressing up to `threads` of them at once (0: one per core).
 /// Returns one result per source; a failed entry leaves nothing in the archive and the others go on,
 /// except after a write error, which refuses everything that follows (0x00040000).
-std::vector<ZRESULT> ZipAddEntries(ZipArchive* archive, const std::vector<ZipSource>& sources, unsigned threads = 0);
+std::vector<ZRESULT> ZipAddEntries(ZipArchive* archive, const std::vector<ZipSource>& sources,
+                                   unsigned threads = 0);
 
 /// Writes the central directory and the end records and closes the output.
 ZRESULT ZipFinish(ZipArchive* archive);

@@ -24,7 +24,8 @@ inline std::string StreamText(std::FILE* stream) {
     std::string text;
     char buffer[4096];
     std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, stream)) > 0) text.append(buffer, n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, stream)) > 0)
+        text.append(buffer, n);
     return text;
 }
 
@@ -56,8 +57,8 @@ class MailerFixture : public ::testing::Test {
     /// main_profile.ini naming the project "Mall" with the service folder as its working folder.
     void WriteMainProfile(const std::string& project = "Mall") {
         WriteText(m_folder / "home/main_profile.ini",
-                  "[main_profile]\r\nproject_count=1\r\n[" + project + "]\r\nlog_rec_path=" +
-                      (m_folder / "service").string() + "\r\nstatus_period=15\r\n");
+                  "[main_profile]\r\nproject_count=1\r\n[" + project +
+                      "]\r\nlog_rec_path=" + (m_folder / "service").string() + "\r\nstatus_period=15\r\n");
     }
 
     std::string Console() { return StreamText(m_console); }

@@ -15,7 +15,8 @@ namespace {
 MailerOptions Parse(std::vector<std::string> args) {
     args.insert(args.begin(), "quillpost");
     std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
     return ParseMailerOptions(static_cast<int>(argv.size()), argv.data());
 }
 
@@ -40,10 +41,12 @@ TEST(MailerOptionsTest, CommandLinesAsTheScanReadsThem) {
     };
     for (const Case& c : cases) {
         const MailerOptions o = Parse(c.args);
-        const std::string check = o.project + "|" + o.user + "|" + o.password + "|" + std::to_string(o.days) + "|" +
-                                  std::to_string(o.statusPeriod) + "|" + (o.measureDurations ? "dur" : "count");
+        const std::string check = o.project + "|" + o.user + "|" + o.password + "|" + std::to_string(o.days) +
+                                  "|" + std::to_string(o.statusPeriod) + "|" +
+                                  (o.measureDurations ? "dur" : "count");
         std::string line;
-        for (const std::string& arg : c.args) line += arg + " ";
+        for (const std::string& arg : c.args)
+            line += arg + " ";
         EXPECT_EQ(o.Valid(), c.valid) << line;
         EXPECT_EQ(check, c.check) << line;
     }
@@ -60,7 +63,9 @@ TEST(MailerOptionsTest, PasswordIsWipedFromTheArgumentVector) {
 }
 
 /// Local date and clock of `seconds` in the zone under test.
-std::string Local(std::int64_t seconds) { return platform::FormatLocalTime("%Y-%m-%d %H:%M:%S", seconds); }
+std::string Local(std::int64_t seconds) {
+    return platform::FormatLocalTime("%Y-%m-%d %H:%M:%S", seconds);
+}
 
 std::int64_t LocalTimeOf(int year, int month, int day, int hour, int minute) {
     std::tm tm{};
@@ -90,7 +95,8 @@ TEST(MailerPeriodTest, PeriodStartsAtLocalMidnightAcrossDaylightSavingChanges) {
         {2026, 12, 6, 9, 500, false, "2025-12-05 00:00:00", "2026-12-06 09:00:00"},  // at most 366 days
     };
     for (const Case& c : cases) {
-        const ReportPeriod period = MailerPeriod(LocalTimeOf(c.year, c.month, c.day, c.hour, 0), c.days, c.endYesterday);
+        const ReportPeriod period =
+            MailerPeriod(LocalTimeOf(c.year, c.month, c.day, c.hour, 0), c.days, c.endYesterday);
         EXPECT_EQ(Local(period.start), c.start) << c.month << "/" << c.day;
         EXPECT_EQ(Local(period.end), c.end) << c.month << "/" << c.day;
     }

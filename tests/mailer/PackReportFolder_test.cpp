@@ -33,7 +33,8 @@ TEST_F(PackReportFolderTest, PacksTheRegularReportFilesInNameOrder) {
 
     ASSERT_TRUE(PackReportFolder(m_context, Archive().string(), Temp().string()));
     const auto listing = test_support::RunCommand(
-        "/usr/bin/python3 -c 'import sys, zipfile; print(\" \".join(zipfile.ZipFile(sys.argv[1]).namelist()))' " +
+        "/usr/bin/python3 -c 'import sys, zipfile; print(\" "
+        "\".join(zipfile.ZipFile(sys.argv[1]).namelist()))' " +
         test_support::ShellQuote(Archive()));
     EXPECT_EQ(listing.text, "C1.xls C2.xls Report.html Report_files/C1.html Report_files/C1_bar.jpg\n");
     EXPECT_EQ(Console(), "");
@@ -42,14 +43,15 @@ TEST_F(PackReportFolderTest, PacksTheRegularReportFilesInNameOrder) {
 
 TEST_F(PackReportFolderTest, ArchiveThatCannotBeMadeWholeIsDeleted) {
     EXPECT_FALSE(PackReportFolder(m_context, (m_folder / "missing/report.zip").string(), Temp().string()));
-    EXPECT_EQ(Console(), "Error occurred when creating zip file \"" + (m_folder / "missing/report.zip").string() +
-                             "\".\n");
+    EXPECT_EQ(Console(), "Error occurred when creating zip file \"" +
+                             (m_folder / "missing/report.zip").string() + "\".\n");
     EXPECT_EQ(m_context.outcome, RunOutcome::ArchiveFailure);
 
     // A file system that refuses to grow the archive (a file size limit stands in for a full disk).
     std::mt19937 random(3);
     std::string noise(256 * 1024, '\0');
-    for (char& c : noise) c = static_cast<char>(random());
+    for (char& c : noise)
+        c = static_cast<char>(random());
     WriteText(Temp() / "C1.xls", noise);
     ::signal(SIGXFSZ, SIG_IGN);
     rlimit previous{};

@@ -54,8 +54,7 @@ TEST_F(StatisticsReportRunTest, PlaysOfThePeriodArePackedAndAnUnsafeContentIdIsR
     m_context.outputFolder = (m_folder / "output").string();
 
     ASSERT_TRUE(StatisticsReportRun(m_context, m_options, nullptr));
-    EXPECT_EQ(ArchiveSummary(m_folder / "output/report.zip"),
-              "C1.xls\n[('1', '10'), ('2', '50')]\n");
+    EXPECT_EQ(ArchiveSummary(m_folder / "output/report.zip"), "C1.xls\n[('1', '10'), ('2', '50')]\n");
     const std::string console = Console();
     EXPECT_EQ(console.rfind("Generating statistics report\n", 0), 0u);
     EXPECT_NE(console.find("of content \"../C2\"."), std::string::npos) << console;

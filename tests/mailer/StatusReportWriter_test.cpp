@@ -11,7 +11,9 @@ namespace {
 
 constexpr std::int64_t kSunday1020 = 1796552430;  // Sun 06 Dec 2026 10:20:30 UTC (tests run with TZ=UTC)
 
-std::string Spaces(std::size_t n) { return std::string(n, ' '); }
+std::string Spaces(std::size_t n) {
+    return std::string(n, ' ');
+}
 
 class StatusReportWriterTest : public MailerFixture {
   protected:
@@ -26,7 +28,8 @@ TEST_F(StatusReportWriterTest, SummaryListsAndTableFollowTheLastVisitsOfToday) {
     // An 8-bit profile (Windows-1252 "é") is read as it is and left as it is.
     const std::string profile =
         "[summary]\r\ndescription1=Location\r\ndescription2=Owner\r\ndescription3=Note\r\n"
-        "[PLAYER-WITH-A-LONG-NAME-01]\r\ndescription1=Caf\xE9 Z\xFCrich\r\ndescription2=100%\r\ndescription3=x\r\n"
+        "[PLAYER-WITH-A-LONG-NAME-01]\r\ndescription1=Caf\xE9 "
+        "Z\xFCrich\r\ndescription2=100%\r\ndescription3=x\r\n"
         "[P2]\r\n"
         "[P3]\r\ndescription1=a\r\ndescription2=b\r\ndescription3=c\r\n"
         "[P4]\r\n";
@@ -47,13 +50,21 @@ TEST_F(StatusReportWriterTest, SummaryListsAndTableFollowTheLastVisitsOfToday) {
         "Disconnected players 1: P2    \r\n"
         "Disconnected players 2: P3 a b c \r\n"
         "\r\n\r\n"
-        "Hostname" + Spaces(44) + "\tLog time" + Spaces(8) + "\tLocation" + Spaces(14) + "\tOwner" + Spaces(5) +
+        "Hostname" +
+        Spaces(44) + "\tLog time" + Spaces(8) + "\tLocation" + Spaces(14) + "\tOwner" + Spaces(5) +
         "\tNote\r\n"
-        "PLAYER-WITH-A-LONG-NAME-01" + Spaces(26) + "\t10:19:00" + Spaces(8) + "\tCaf\xC3\xA9 Z\xC3\xBCrich" +
-        Spaces(11) + "\t100%" + Spaces(6) + "\tx\r\n"
-        "P2" + Spaces(50) + "\t" + Spaces(16) + "\t" + Spaces(22) + "\t" + Spaces(10) + "\t\r\n"
-        "P3" + Spaces(50) + "\t10:04:59" + Spaces(8) + "\ta" + Spaces(21) + "\tb" + Spaces(9) + "\tc\r\n"
-        "P4" + Spaces(50) + "\t10:05:00" + Spaces(8) + "\t" + Spaces(22) + "\t" + Spaces(10) + "\t\r\n";
+        "PLAYER-WITH-A-LONG-NAME-01" +
+        Spaces(26) + "\t10:19:00" + Spaces(8) + "\tCaf\xC3\xA9 Z\xC3\xBCrich" + Spaces(11) + "\t100%" +
+        Spaces(6) +
+        "\tx\r\n"
+        "P2" +
+        Spaces(50) + "\t" + Spaces(16) + "\t" + Spaces(22) + "\t" + Spaces(10) +
+        "\t\r\n"
+        "P3" +
+        Spaces(50) + "\t10:04:59" + Spaces(8) + "\ta" + Spaces(21) + "\tb" + Spaces(9) +
+        "\tc\r\n"
+        "P4" +
+        Spaces(50) + "\t10:05:00" + Spaces(8) + "\t" + Spaces(22) + "\t" + Spaces(10) + "\t\r\n";
     EXPECT_EQ(Report(), expected);
     EXPECT_EQ(test_support::ReadFileBytes(m_folder / "output/StatusReport.txt"), expected);
     EXPECT_EQ(test_support::ReadFileBytes(ClientProfile()), profile);
@@ -93,14 +104,14 @@ TEST(ElapsedSinceLastVisitTest, MoreThanThePeriodOfTodayHasPassed) {
     } cases[] = {
         {"10:05:00", 15, 10, 20, false},  // exactly the period
         {"10:04:59", 15, 10, 20, true},   // seconds are ignored: 16 minutes
-        {"9:59:00", 15, 10, 14, false},
-        {"23:59:59", 0, 23, 59, false},
-        {"", 15, 0, 16, true},            // no digits: midnight
-        {"7", 60, 8, 1, true},            // no colon: minutes 0
+        {"9:59:00", 15, 10, 14, false},  {"23:59:59", 0, 23, 59, false},
+        {"", 15, 0, 16, true},  // no digits: midnight
+        {"7", 60, 8, 1, true},  // no colon: minutes 0
         {"10:5", 10, 10, 16, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ElapsedSinceLastVisit(c.visit, c.period, c.hour, c.minute), c.elapsed) << c.visit << " " << c.hour;
+        EXPECT_EQ(ElapsedSinceLastVisit(c.visit, c.period, c.hour, c.minute), c.elapsed)
+            << c.visit << " " << c.hour;
 }
 
 }  // namespace

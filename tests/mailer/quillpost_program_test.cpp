@@ -38,7 +38,8 @@ struct Quillpost {
     /// The exit status, or -1 when it did not exit normally.
     int Wait() {
         int status = 0;
-        if (pid <= 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+        if (pid <= 0 || ::waitpid(pid, &status, 0) != pid)
+            return -1;
         pid = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -57,20 +58,25 @@ void StartQuillpost(Quillpost& run, const fs::path& cwd, std::vector<std::string
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
         const auto eq = entry.find('=');
-        if (eq != std::string::npos) all[entry.substr(0, eq)] = entry.substr(eq + 1);
+        if (eq != std::string::npos)
+            all[entry.substr(0, eq)] = entry.substr(eq + 1);
     }
     all.emplace("QUILLPOST_EXIT_STATUS", "strict");
-    for (const auto& [key, value] : env) all[key] = value;
+    for (const auto& [key, value] : env)
+        all[key] = value;
     std::vector<std::string> entries;
-    for (const auto& [key, value] : all) entries.push_back(key + "=" + value);
+    for (const auto& [key, value] : all)
+        entries.push_back(key + "=" + value);
     std::vector<char*> envp;
-    for (std::string& entry : entries) envp.push_back(entry.data());
+    for (std::string& entry : entries)
+        envp.push_back(entry.data());
     envp.push_back(nullptr);
 
     const std::string program = std::string(NORVALE_BIN_DIR) + "/quillpost";
     args.insert(args.begin(), program);
     std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
     argv.push_back(nullptr);
     run.out = cwd / "stdout.txt";
     run.err = cwd / "stderr.txt";
@@ -154,7 +160,8 @@ TEST_F(QuillpostTest, RefusedCommandLinesEndAtOnceAndLeaveNoWorkingFolder) {
 TEST_F(QuillpostTest, MissingDrawingPlatformEndsWithStatusOne) {
     WriteProject(m_folder / "service", 1, {});
     EXPECT_EQ(RunQuillpost({"-p", "Mall", "-l"}, {{"QT_QPA_PLATFORM", "nosuchplatform"}}), 1);
-    EXPECT_EQ(m_stderr.find("Fatal Error: MFC initialization failed\n") != std::string::npos, true) << m_stderr;
+    EXPECT_EQ(m_stderr.find("Fatal Error: MFC initialization failed\n") != std::string::npos, true)
+        << m_stderr;
     EXPECT_FALSE(fs::exists(m_cwd / "quilltemp"));
 }
 
@@ -164,7 +171,8 @@ TEST_F(QuillpostTest, StatusReportWithoutServerIsKeptInTheDatedOutputFolder) {
     EXPECT_EQ(RunQuillpost({"-p", "Mall", "-l", "-o", (m_folder / "out").string()}), 0) << m_stderr;
     EXPECT_EQ(m_stdout, "Generating player status report\nPlease enter SMTP server and recipient.\n");
     const std::string status = ReadFileBytes(m_folder / "out" / DayStamp() / "StatusReport.txt");
-    EXPECT_EQ(status.rfind("Connection summary: \r\nNumber of players: 3\r\nNumber of disconnected players: 3\r\n", 0),
+    EXPECT_EQ(status.rfind(
+                  "Connection summary: \r\nNumber of players: 3\r\nNumber of disconnected players: 3\r\n", 0),
               0u)
         << status;
     const std::string rule = "*" + std::string(52, '-') + "*";
@@ -195,7 +203,8 @@ TEST_F(QuillpostTest, StaleOrForeignWorkingFolderIsReplacedNeverFollowed) {
     WriteText(m_folder / "elsewhere/keep.txt", "keep");
     const std::vector<std::pair<std::string, std::function<void()>>> setups = {
         {"stale folder", [&] { WriteText(m_cwd / "quilltemp/Report_files/old.html", "old"); }},
-        {"link to a folder", [&] { fs::create_directory_symlink(m_folder / "elsewhere", m_cwd / "quilltemp"); }},
+        {"link to a folder",
+         [&] { fs::create_directory_symlink(m_folder / "elsewhere", m_cwd / "quilltemp"); }},
         {"plain file", [&] { WriteText(m_cwd / "quilltemp", "file"); }},
     };
     for (const auto& [name, setup] : setups) {
@@ -218,7 +227,8 @@ TEST_F(QuillpostTest, PasswordLeavesTheProcessListAndNeverReachesTheTraces) {
     const std::string server = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
 
     Quillpost run;
-    StartQuillpost(run, m_cwd, {"-p", "Mall", "-l", "-s", server, "-m", "ops@example.com", "-u", "ops;s3cret"},
+    StartQuillpost(run, m_cwd,
+                   {"-p", "Mall", "-l", "-s", server, "-m", "ops@example.com", "-u", "ops;s3cret"},
                    {{"QUILL_HOME", (m_folder / "home").string()}, {"QUILLPOST_SMTP_TLS", "none"}});
     std::string cmdline;
     for (int i = 0; i < 400 && RunLogText().find("Start to connect") == std::string::npos; ++i)
@@ -260,16 +270,17 @@ TEST_F(QuillpostEndToEnd, MailedWorkbookTotalsEqualWhatThePlayersSent) {
     WriteText(home / "project/Mall/content_profile.ini", content);
 
     StartReady();
-    const std::string sent = RunPlayersim("--udp --port " + std::to_string(m_nUdpPort) +
-                                          " --players 200 --count 4000 --rate 20000 --contents spotA.mpg,spotB.mpg,"
-                                          "spotC.mpg --report");
+    const std::string sent =
+        RunPlayersim("--udp --port " + std::to_string(m_nUdpPort) +
+                     " --players 200 --count 4000 --rate 20000 --contents spotA.mpg,spotB.mpg,"
+                     "spotC.mpg --report");
     smtp_test::SmtpTestServer smtp(folder, {});
 
     Quillpost run;
     const auto start = std::chrono::steady_clock::now();
     StartQuillpost(run, cwd,
-                   {"-p", "Mall", "-c", "-l", "-d", "1", "-s", "127.0.0.1:" + std::to_string(smtp.Port()), "-m",
-                    "Operations <ops@example.com>", "-o", out.string()},
+                   {"-p", "Mall", "-c", "-l", "-d", "1", "-s", "127.0.0.1:" + std::to_string(smtp.Port()),
+                    "-m", "Operations <ops@example.com>", "-o", out.string()},
                    {{"QUILL_HOME", home.string()}, {"TZ", "UTC"}});
     const int status = run.Wait();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -280,16 +291,18 @@ TEST_F(QuillpostEndToEnd, MailedWorkbookTotalsEqualWhatThePlayersSent) {
     EXPECT_NE(console.find("\n250 OK\nOK\nQUIT\n"), std::string::npos) << console;
 
     const fs::path dated = out / platform::FormatLocalTime("%d %b %Y", std::time(nullptr));
-    const std::string check = smtp_test::CheckMail(smtp.Mail(1), {"report.zip=" + (dated / "report.zip").string(),
-                                                                  "StatusReport.txt=" +
-                                                                      (dated / "StatusReport.txt").string()});
+    const std::string check =
+        smtp_test::CheckMail(smtp.Mail(1), {"report.zip=" + (dated / "report.zip").string(),
+                                            "StatusReport.txt=" + (dated / "StatusReport.txt").string()});
     EXPECT_NE(check.find("defects: 0"), std::string::npos) << check;
     EXPECT_NE(check.find("attachment report.zip: same"), std::string::npos) << check;
     EXPECT_NE(check.find("attachment StatusReport.txt: same"), std::string::npos) << check;
-    const auto sevenZip = test_support::RunCommand("7z t -bd " + test_support::ShellQuote(dated / "report.zip"));
+    const auto sevenZip =
+        test_support::RunCommand("7z t -bd " + test_support::ShellQuote(dated / "report.zip"));
     EXPECT_NE(sevenZip.text.find("Everything is Ok"), std::string::npos) << sevenZip.text;
     EXPECT_EQ(sevenZip.text.find("WARNING"), std::string::npos) << sevenZip.text;
-    EXPECT_EQ(test_support::RunCommand("unzip -tqq " + test_support::ShellQuote(dated / "report.zip")).status, 0);
+    EXPECT_EQ(test_support::RunCommand("unzip -tqq " + test_support::ShellQuote(dated / "report.zip")).status,
+              0);
 
     std::string expected = "zip ok\nreport page True, JPEG charts 6\n";  // a bar and a pie per content
     std::stringstream lines(sent);
@@ -301,9 +314,9 @@ TEST_F(QuillpostEndToEnd, MailedWorkbookTotalsEqualWhatThePlayersSent) {
             expected += "content " + std::string(name).substr(0, 5) + " plays " + std::to_string(plays) +
                         " duration " + std::to_string(duration) + "\n";
     }
-    const auto totals = test_support::RunCommand("/usr/bin/python3 " NORVALE_SOURCE_DIR
-                                                 "/tests/mailer/workbook_totals.py " +
-                                                 test_support::ShellQuote(smtp.Mail(1)));
+    const auto totals =
+        test_support::RunCommand("/usr/bin/python3 " NORVALE_SOURCE_DIR "/tests/mailer/workbook_totals.py " +
+                                 test_support::ShellQuote(smtp.Mail(1)));
     EXPECT_EQ(totals.text, expected);
     fs::remove_all(folder);
 }

@@ -31,14 +31,16 @@ std::string Utf16Page(int seed, std::size_t units) {
     std::string page = "\xFF\xFE";
     const std::string line = "<tr><td>Content " + std::to_string(seed) + "</td><td>12 plays</td></tr>\r\n";
     while (page.size() < units * 2)
-        for (char c : line) page += c, page += '\0';
+        for (char c : line)
+            page += c, page += '\0';
     return page;
 }
 
 std::string NoiseBytes(std::size_t size, unsigned seed) {
     std::mt19937 random(seed);
     std::string bytes(size, '\0');
-    for (char& c : bytes) c = static_cast<char>(random() % 7 == 0 ? random() : 'a' + random() % 4);
+    for (char& c : bytes)
+        c = static_cast<char>(random() % 7 == 0 ? random() : 'a' + random() % 4);
     return bytes;
 }
 
@@ -52,7 +54,8 @@ void WriteFile(const fs::path& path, const std::string& bytes, std::time_t mtime
 
 std::string JsonText(const std::string& text) {
     std::string out = "\"";
-    for (char c : text) out += (c == '"' || c == '\\') ? std::string("\\") + c : std::string(1, c);
+    for (char c : text)
+        out += (c == '"' || c == '\\') ? std::string("\\") + c : std::string(1, c);
     return out + "\"";
 }
 
@@ -70,7 +73,8 @@ void ExpectReadersAccept(const fs::path& archive, const Expected& expected, bool
         json += (i ? ", [" : "[") + JsonText(expected.entries[i].first) + ", " +
                 (expected.entries[i].second.empty() ? "null" : JsonText(expected.entries[i].second)) + "]";
     json += "], \"stored\": [";
-    for (std::size_t i = 0; i < expected.stored.size(); ++i) json += (i ? ", " : "") + JsonText(expected.stored[i]);
+    for (std::size_t i = 0; i < expected.stored.size(); ++i)
+        json += (i ? ", " : "") + JsonText(expected.stored[i]);
     json += std::string("], \"descriptors\": ") + (expected.descriptors ? "true" : "false") +
             ", \"deep\": " + (expected.deep ? "true" : "false") + "}";
     const fs::path expectFile = archive.string() + ".json";
@@ -113,7 +117,9 @@ class ZipWriterTest : public ::testing::Test {
         const std::vector<std::pair<std::string, std::string>> files = {
             {"Report.html", Utf16Page(1, 3000)},
             {"Report_files\\bar.jpg", NoiseBytes(40000, 2)},
-            {"Report_files\\C\xC3\xA9line \xC3\x9C" "ber.html", Utf16Page(3, 500)},
+            {"Report_files\\C\xC3\xA9line \xC3\x9C"
+             "ber.html",
+             Utf16Page(3, 500)},
             {"empty.txt", ""},
             {"archive.TGZ", NoiseBytes(3000, 4)},
             {"workbook.xml", NoiseBytes(1 << 20, 5)},  // many blocks: written while it is deflated
@@ -130,7 +136,8 @@ class ZipWriterTest : public ::testing::Test {
 
     static std::vector<ZipSource> AsSources(const std::vector<std::pair<std::string, std::string>>& files) {
         std::vector<ZipSource> sources;
-        for (const auto& [name, path] : files) sources.push_back(ZipSource::File(name, path));
+        for (const auto& [name, path] : files)
+            sources.push_back(ZipSource::File(name, path));
         return sources;
     }
 };
@@ -141,7 +148,8 @@ TEST_F(ZipWriterTest, ReportSetReadsCleanlyWithLocalDosTimesAndRealUnixTimes) {
     const fs::path archive = m_folder / "report.zip";
     ZipArchiveHandle zip = ZipOpenForWriting(archive.string());
     ASSERT_TRUE(zip);
-    for (ZRESULT result : ZipAddEntries(zip.get(), AsSources(files))) EXPECT_EQ(result, ZR_OK);
+    for (ZRESULT result : ZipAddEntries(zip.get(), AsSources(files)))
+        EXPECT_EQ(result, ZR_OK);
     ASSERT_EQ(ZipFinish(zip.get()), ZR_OK);
 
     Expected expected;
@@ -159,7 +167,8 @@ TEST_F(ZipWriterTest, ReportSetReadsCleanlyWithLocalDosTimesAndRealUnixTimes) {
     EXPECT_EQ(bytes.find(std::string("PK\x06\x06")), std::string::npos);
 
     // Extracted files get the real modification time back.
-    const auto unzip = RunCommand("unzip -qq -o " + ShellQuote(archive) + " -d " + ShellQuote(m_folder / "out"));
+    const auto unzip =
+        RunCommand("unzip -qq -o " + ShellQuote(archive) + " -d " + ShellQuote(m_folder / "out"));
     ASSERT_EQ(unzip.status, 0) << unzip.text;
     struct stat info {};
     ASSERT_EQ(::stat((m_folder / "out/Report_files/bar.jpg").c_str(), &info), 0);
@@ -177,9 +186,11 @@ TEST_F(ZipWriterTest, EntriesDeflatedTogetherGiveTheBytesOfOneAtATime) {
         std::vector<char> buffer(16 << 20);
         ZipArchiveHandle zip = ZipOpenForWriting(buffer.data(), buffer.size());
         if (together) {
-            for (ZRESULT result : ZipAddEntries(zip.get(), AsSources(files), 2)) EXPECT_EQ(result, ZR_OK);
+            for (ZRESULT result : ZipAddEntries(zip.get(), AsSources(files), 2))
+                EXPECT_EQ(result, ZR_OK);
         } else {
-            for (const ZipSource& source : AsSources(files)) EXPECT_EQ(ZipAddEntry(zip.get(), source), ZR_OK);
+            for (const ZipSource& source : AsSources(files))
+                EXPECT_EQ(ZipAddEntry(zip.get(), source), ZR_OK);
         }
         EXPECT_EQ(ZipFinish(zip.get()), ZR_OK);
         const char* data = nullptr;
@@ -206,13 +217,15 @@ TEST_F(ZipWriterTest, OutputThatCannotSeekGetsDataDescriptors) {
     std::thread reader([&] {
         char buffer[65536];
         ssize_t n;
-        while ((n = ::read(ends[0], buffer, sizeof buffer)) > 0) received.append(buffer, static_cast<std::size_t>(n));
+        while ((n = ::read(ends[0], buffer, sizeof buffer)) > 0)
+            received.append(buffer, static_cast<std::size_t>(n));
     });
     {
         ZipArchiveHandle zip = ZipOpenForWriting(ends[1]);
         ::close(ends[1]);
         ASSERT_TRUE(zip);
-        for (ZRESULT result : ZipAddEntries(zip.get(), AsSources(files))) EXPECT_EQ(result, ZR_OK);
+        for (ZRESULT result : ZipAddEntries(zip.get(), AsSources(files)))
+            EXPECT_EQ(result, ZR_OK);
         EXPECT_EQ(ZipFinish(zip.get()), ZR_OK);
     }
     reader.join();
@@ -258,7 +271,8 @@ TEST_F(ZipWriterTest, RefusedAdditionsLeaveTheArchiveWhole) {
 
 TEST(ZipResultTextTest, TextsAreCutToTheBufferAndCountedWhole) {
     char text[7];
-    EXPECT_EQ(ZipResultText(ZR_ENDED, text, sizeof text), std::strlen("Caller: additions to the zip have already been ended"));
+    EXPECT_EQ(ZipResultText(ZR_ENDED, text, sizeof text),
+              std::strlen("Caller: additions to the zip have already been ended"));
     EXPECT_STREQ(text, "Caller");
     EXPECT_EQ(ZipResultText(0x12345678, nullptr, 0), std::strlen("unknown zip result code"));
     char whole[64];
@@ -305,7 +319,8 @@ TEST_F(ZipWriterTest, MoreThan65535EntriesGetZip64EndRecords) {
         sources.push_back(ZipSource::Memory(name, nullptr, 0));
         expected.entries.emplace_back(name, "");
     }
-    for (ZRESULT result : ZipAddEntries(zip.get(), sources)) ASSERT_EQ(result, ZR_OK);
+    for (ZRESULT result : ZipAddEntries(zip.get(), sources))
+        ASSERT_EQ(result, ZR_OK);
     ASSERT_EQ(ZipFinish(zip.get()), ZR_OK);
     ExpectReadersAccept(archive, expected);
 }
@@ -321,8 +336,9 @@ TEST_F(ZipWriterTest, EntryAndOffsetsPastFourGiBGetZip64Fields) {
     const fs::path archive = m_folder / "huge.zip";
     ZipArchiveHandle zip = ZipOpenForWriting(archive.string());
     ASSERT_TRUE(zip);
-    const auto results = ZipAddEntries(zip.get(), {ZipSource::File("big.gz", big.string()),
-                                                   ZipSource::File("after.txt", (m_folder / "after.txt").string())});
+    const auto results =
+        ZipAddEntries(zip.get(), {ZipSource::File("big.gz", big.string()),
+                                  ZipSource::File("after.txt", (m_folder / "after.txt").string())});
     EXPECT_EQ(results, (std::vector<ZRESULT>{ZR_OK, ZR_OK}));
     ASSERT_EQ(ZipFinish(zip.get()), ZR_OK);
     fs::remove(big);
