@@ -2,7 +2,8 @@
 # The main job: a short, self-contained run of Pexwell on this machine. Starts the service with a demo
 # home folder and registry root under ./demo/, listening on 127.0.0.1 with non-privileged ports, lets
 # playersim send UDP and TCP traffic for a few seconds, asks for a flush through the registry exactly as
-# a reader does, summarises the log tree and stops the service with SIGTERM.
+# a reader does, summarises the log tree, writes a statistics report of the traffic with quillreport under
+# ./demo/report/ and stops the service with SIGTERM.
 #
 # Settings (environment): DEMO_TCP_PORT, DEMO_UDP_PORT (default: ports free right now), DEMO_SECONDS (3),
 # DEMO_PLAYERS (12).
@@ -104,6 +105,41 @@ if [[ -n $summary ]]; then
 		section == "[COUNT]" { gsub(/\r/, "", $2); count[$1] = $2 }
 		section == "[SUMMARY]" { gsub(/\r/, "", $2); secs[$1] = $2 }
 		END { for (c in count) printf "  %-28s %6d plays %8d s\n", c, count[c], secs[c] }' "$summary" | sort
+fi
+
+echo "== statistics report of the demo traffic with quillreport"
+# A project "demo" in a profile store under ./demo/quill: its working folder is Pexwell's home, its players
+# and contents are those playersim sends as.
+quill=$demo/quill
+mkdir -p "$quill/project/demo"
+{
+	printf '[main_profile]\r\nversion=0\r\n'
+	printf '[demo]\r\nlog_rec_path=%s\r\ncontent_expire=15\r\n' "$demo/home"
+} >"$quill/main_profile.ini"
+{
+	printf '[summary]\r\nproject=demo\r\nversion=1\r\ndescription_count=3\r\n'
+	printf 'description1=Transport\r\ndescription2=\r\ndescription3=\r\n'
+	for transport in UDP TCP; do
+		for i in $(seq "$players"); do
+			printf '[%s%04d]\r\ndescription1=%s\r\ndescription2=\r\ndescription3=\r\n' "$transport" "$i" "$transport"
+		done
+	done
+} >"$quill/project/demo/client_profile.ini"
+{
+	printf '[content_summary]\r\nproject=demo\r\nversion=1\r\ndescription_count=1\r\ndescription1=Description\r\n'
+	for i in $(seq 8); do
+		printf '[SPOT%02d]\r\nagent=demo\r\nname=spot%02d.mpg\r\nduration=0\r\ndescription1=Demo spot %d\r\n' "$i" "$i" "$i"
+	done
+} >"$quill/project/demo/content_profile.ini"
+if env QUILL_HOME="$quill" NORVALE_REGISTRY_ROOT="$demo/registry" "$bin/quillreport" --project demo \
+	--from "$(date -d yesterday +%F)" --to "$(date +%F)" --out "$demo/report" --csv "$demo/report/figures.csv" \
+	>"$demo/quillreport.out" 2>"$demo/quillreport.err"; then
+	sed 's/^/  /' "$demo/quillreport.out"
+	echo "  plays and seconds per content ($demo/report/figures.csv):"
+	cut -d, -f1-4 "$demo/report/figures.csv" | tr -d '\r' | sed 's/^/    /'
+else
+	echo "  quillreport reported a failure:" >&2
+	sed 's/^/  /' "$demo/quillreport.out" "$demo/quillreport.err" >&2
 fi
 
 echo "== stopping Pexwell with SIGTERM"
