@@ -18,6 +18,18 @@ void ChartModel::RemoveAll() {
     m_sum = 0;
 }
 
+void ChartModel::ClearBarRects() {
+    for (CNSChartValue& item : m_items) {
+        item.barRect = QRect();
+    }
+}
+
+void ChartModel::SetBarRect(int index, const QRect& rect) {
+    if (index >= 0 && index < static_cast<int>(m_items.size())) {
+        m_items[index].barRect = rect;
+    }
+}
+
 void ChartModel::SetColorScheme(int scheme) { m_brushes = SchemeBrushes(scheme); }
 
 std::vector<QColor> SchemeBrushes(int scheme) {

@@ -32,7 +32,10 @@ class ChartModel {
 
     ChartType Type() const { return m_type; }
     const std::vector<CNSChartValue>& Items() const { return m_items; }
-    std::vector<CNSChartValue>& Items() { return m_items; }
+    /// Forgets the bar rectangles of the last screen drawing (before storing those of a new one).
+    void ClearBarRects();
+    /// Stores where item `index` was drawn as a bar on screen; other indexes are ignored.
+    void SetBarRect(int index, const QRect& rect);
     const std::vector<QColor>& Brushes() const { return m_brushes; }
     double Max() const { return m_max; }
     double Sum() const { return m_sum; }

@@ -86,6 +86,9 @@ void PaintBars(QPainter& painter, const QRect& area, const ChartModel& model, co
     painter.setFont(font);
     const int brushCount = static_cast<int>(model.Brushes().size());
     for (const BarPlacement& bar : bars) {
+        if (bar.bar.width() <= 0) {
+            continue;  // more bars than pixels: a bar without width shows nothing, not even its texts
+        }
         DrawBar(painter, bar.bar, BrushOf(model, BarBrushIndex(bar.item, brushCount)), bar.item == options.highlighted);
         painter.setPen(Qt::black);
         painter.drawText(bar.valueBox, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextDontClip,
@@ -165,13 +168,18 @@ ChartHits PaintChart(QPainter& painter, const QRect& area, const ChartModel& mod
     return hits;
 }
 
+ChartPaintOptions PrintedChartOptions(const QFont& headingFont, int pageWidth, int windowWidth) {
+    ChartPaintOptions options;
+    options.fittedBars = true;
+    options.textFont = headingFont;
+    options.marginScale = windowWidth > 0 ? static_cast<double>(pageWidth) / windowWidth : 1.0;
+    return options;
+}
+
 void RecordBarRects(ChartModel& model, const ChartHits& hits) {
-    auto& items = model.Items();
-    for (CNSChartValue& item : items) {
-        item.barRect = QRect();
-    }
+    model.ClearBarRects();
     for (const BarHit& bar : hits.bars) {
-        items[bar.item].barRect = bar.rect;
+        model.SetBarRect(bar.item, bar.rect);
     }
 }
 

@@ -27,6 +27,10 @@ struct ChartPaintOptions {
     double marginScale = 1.0;
 };
 
+/// The options for a printed chart: fitted bars whose margins grow with the page (`pageWidth` over the
+/// chart's `windowWidth` on screen), rounded figures, every text in the page heading's font.
+ChartPaintOptions PrintedChartOptions(const QFont& headingFont, int pageWidth, int windowWidth);
+
 /// Where things were drawn, for tooltips: bar rectangles and one path per pie slice, in drawing order.
 struct BarHit {
     int item = 0;

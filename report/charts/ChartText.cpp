@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -17,13 +18,20 @@ std::int64_t WholeFigure(double value) {
     return static_cast<std::int64_t>(value);
 }
 
+/// The C library's "%.0f" (Qt's own formatting rounds halves differently).
+QString RoundedFigure(double value) {
+    char text[400];
+    std::snprintf(text, sizeof text, "%.0f", value);
+    return QString::fromLatin1(text);
+}
+
 }  // namespace
 
 QString FormatChartNumber(double value, NumberStyle style) {
     if (style == NumberStyle::Integer) {
         return QString::number(WholeFigure(value));
     }
-    return QString::asprintf("%.0f", value);
+    return RoundedFigure(value);
 }
 
 QString PieLabelText(const QString& label, double value, double sum, NumberStyle style) {
@@ -36,7 +44,7 @@ QString PieLabelText(const QString& label, double value, double sum, NumberStyle
         return label + QStringLiteral(" - %1%(%2)").arg(percent).arg(whole);
     }
     const double percent = sum > 0 ? value * 100 / sum : 0;
-    return label + QString::asprintf(" - %.0f%%(%.0f)", percent, value);
+    return label + " - " + RoundedFigure(percent) + "%(" + RoundedFigure(value) + ")";
 }
 
 bool BelowPieShare(double value, double sum) { return value * 100 < sum * 3; }

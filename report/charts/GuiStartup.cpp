@@ -58,7 +58,9 @@ std::unique_ptr<QGuiApplication> StartGuiApplication(int& argc, char** argv, std
             wanted << entry.section(QLatin1Char(':'), 0, 0);
         }
     } else {
-        wanted << (IsSet("WAYLAND_DISPLAY") ? QStringLiteral("wayland") : QStringLiteral("xcb"));
+        if (IsSet("WAYLAND_DISPLAY")) {
+            wanted << QStringLiteral("wayland");
+        }
         wanted << QStringLiteral("xcb");
     }
     for (const QString& platform : wanted) {
