@@ -479,6 +479,9 @@ void ProjectManagerPage::OnImportProfile() {
         case ImportResult::CopyFailed:
             m_Prompts.Warn(kImportFailed);
             return;
+        case ImportResult::WriteFailed:
+            m_Prompts.Warn(qmtext::kSaveFailed);
+            return;
         case ImportResult::Replaced:
             m_Prompts.Inform(kImportSucceeded);
             ShowGrid();

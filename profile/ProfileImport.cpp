@@ -12,12 +12,16 @@
 
 namespace {
 
-bool CopyFileOver(const std::string& from, const std::string& to) {
-    std::ifstream in(from, std::ios::binary);
-    if (!in || to.empty())
+bool ReadWhole(const std::string& path, std::string& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
         return false;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool WriteOver(const std::string& to, const std::string& bytes) {
+    if (to.empty())
         return false;
     CreateFolderChain(to);
     return platform::ReplaceFile(to, bytes, platform::Durability::Synced) == 0;
@@ -38,8 +42,11 @@ ImportResult ImportProfile(ImportMode mode, ProfileKind kind, const std::string&
         return ImportResult::FormatIncorrect;
     if (mode == ImportMode::Replace) {
         std::string target = ProfileFilePath(programFolder, projectName, kind);
-        if (!CopyFileOver(sourcePath, target))
+        std::string bytes;
+        if (!ReadWhole(sourcePath, bytes))
             return ImportResult::CopyFailed;
+        if (!WriteOver(target, bytes))
+            return ImportResult::WriteFailed;
         if (kind == ProfileKind::Player) {
             CClientProfile().ReloadEntries(target, data.players);
         } else {

@@ -16,7 +16,8 @@ enum class ImportResult {
     Replaced,         // the file replaced the project's profile and the entries were reloaded from it
     Merged,           // the file's new keys were added to the entries; the caller saves them from the grid
     FormatIncorrect,  // the file's first section is not the profile's summary; nothing changed
-    CopyFailed,       // the file could not be copied over the project's profile; nothing changed
+    CopyFailed,       // the file could not be read; nothing changed
+    WriteFailed,      // the project's profile could not be written; nothing changed: "Fail to save the file."
 };
 
 /// True when the first section of the file (as the private-profile reader sees it, so not behind a

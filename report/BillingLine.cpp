@@ -22,18 +22,34 @@ int ClockField(const char* field) {
 
 bool ParseBillingLine(std::string_view line, std::string_view& name, std::int32_t& duration) {
     const char* begin = line.data();
-    const char* semicolon = static_cast<const char*>(memrchr(begin, ';', line.size()));
-    if (!semicolon)
-        return false;
-    std::size_t nameEnd = static_cast<std::size_t>(semicolon - begin);
+    const char* end = begin + line.size();
+    // The ";" is a few bytes from the end: a plain loop beats the set-up of a vectorised search.
+    const char* semicolon = end;
+    do {
+        if (semicolon == begin)
+            return false;
+    } while (*--semicolon != ';');
+    const std::size_t nameEnd = static_cast<std::size_t>(semicolon - begin);
     std::size_t nameStart;
     if (const char* slash = static_cast<const char*>(memrchr(begin, '/', nameEnd))) {
         nameStart = static_cast<std::size_t>(slash - begin) + 1;
     } else {
-        std::size_t record = line.substr(0, nameEnd).rfind(kRecordStart);
-        if (record == std::string_view::npos)
+        // No path: the name follows the last "BILLING: " that ends before the ";", found by its "B".
+        const char* record = nullptr;
+        for (std::size_t before = nameEnd; before > 0;) {
+            const char* b = static_cast<const char*>(memrchr(begin, 'B', before));
+            if (!b)
+                break;
+            before = static_cast<std::size_t>(b - begin);
+            if (before + kRecordStart.size() <= nameEnd &&
+                std::memcmp(b, kRecordStart.data(), kRecordStart.size()) == 0) {
+                record = b;
+                break;
+            }
+        }
+        if (!record)
             return false;
-        nameStart = record + kRecordStart.size();
+        nameStart = static_cast<std::size_t>(record - begin) + kRecordStart.size();
     }
     name = line.substr(nameStart, nameEnd - nameStart);
     duration = ParseIntText(line.substr(nameEnd + 1));

@@ -5,7 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -67,30 +75,103 @@ class FolderListing {
     std::map<std::string, std::string> m_Folded;
 };
 
+// What the reading of one period has planned and shared between its threads. The files to read are
+// resolved before any thread starts, so which player owns a file that two of them resolve to does not
+// depend on timing.
+struct ReadPlan {
+    std::vector<report_calendar::DayClock> days;
+    std::vector<std::vector<std::string>> paths;  // [player][day]; empty: nothing to read
+    std::size_t units = 0;                        // days x players: one progress step each
+};
+
+// Shared state of the threads of one read.
+struct ReadShared {
+    std::atomic<std::size_t> nextPlayer{0};
+    std::atomic<std::size_t> started{0};  // units begun, in any thread
+    std::atomic<bool> cancelled{false};
+};
+
 enum class FileOutcome { Read, Cancelled, Failed };
 
-// Reads the billing files of one run; keeps its buffer from file to file.
-class PeriodReader {
+// One thread's reading: whole players at a time, their plays gathered apart from the tallies and handed
+// over when the player is done, so threads never write the same memory.
+class PlayerReader {
   public:
-    PeriodReader(std::vector<ContentTally>& tallies, const ReportPeriod& period, ReportProgress* progress)
-        : m_Index(tallies), m_Period(period), m_pProgress(progress), m_Buffer(kReadBlock) {}
+    PlayerReader(std::vector<ContentTally>& tallies, const TallyIndex& index, const ReportPeriod& period,
+                 const ReadPlan& plan, ReadShared& shared, std::function<bool()> keepGoing)
+        : m_Tallies(tallies),
+          m_Index(index),
+          m_Period(period),
+          m_Days(plan.days),
+          m_Plan(plan),
+          m_Shared(shared),
+          m_KeepGoing(std::move(keepGoing)),
+          m_Buffer(kReadBlock),
+          m_Plays(tallies.size()),
+          m_Counts(tallies.size(), 0),
+          m_Durations(tallies.size(), 0) {}
 
-    FileOutcome ReadFile(const std::string& path, std::size_t playerIndex, report_calendar::DayClock& clock);
+    /// Takes players until none are left or the read is cancelled. `beforeUnit` runs before each file.
+    void Run(const std::function<void()>& beforeUnit);
+
+    /// Adds this thread's counts to the tallies; after the thread has ended.
+    void AddCountsTo(std::vector<ContentTally>& tallies) const {
+        for (std::size_t c = 0; c < tallies.size(); ++c) {
+            tallies[c].playCount += m_Counts[c];
+            tallies[c].totalDuration += m_Durations[c];
+        }
+    }
+
+    std::vector<std::pair<std::size_t, std::string>> failed;  // (unit, path), unit = day x players + player
 
   private:
     enum class LinesOutcome { More, EndOfFile, Cancelled };
-    LinesOutcome TakeLines(const char*& begin, const char* end, std::size_t playerIndex,
-                           report_calendar::DayClock& clock);
 
-    TallyIndex m_Index;
+    FileOutcome ReadFile(const std::string& path, report_calendar::DayClock& clock);
+    LinesOutcome TakeLines(const char*& begin, const char* end, report_calendar::DayClock& clock);
+
+    std::vector<ContentTally>& m_Tallies;
+    const TallyIndex& m_Index;
     ReportPeriod m_Period;
-    ReportProgress* m_pProgress;
+    std::vector<report_calendar::DayClock> m_Days;  // a copy: each thread fills its own change-day clocks
+    const ReadPlan& m_Plan;
+    ReadShared& m_Shared;
+    std::function<bool()> m_KeepGoing;
     std::vector<char> m_Buffer;
+    std::vector<std::vector<PlayRecord>> m_Plays;  // of the current player, by tally position; reused
+    std::vector<std::int64_t> m_Counts;
+    std::vector<std::int64_t> m_Durations;
     unsigned m_nLinesToCheck = kLinesPerCheck;
 };
 
-FileOutcome PeriodReader::ReadFile(const std::string& path, std::size_t playerIndex,
-                                   report_calendar::DayClock& clock) {
+void PlayerReader::Run(const std::function<void()>& beforeUnit) {
+    const std::size_t players = m_Plan.paths.size();
+    for (std::size_t player; (player = m_Shared.nextPlayer.fetch_add(1)) < players;) {
+        for (std::size_t day = 0; day < m_Days.size(); ++day) {
+            m_Shared.started.fetch_add(1);
+            if (beforeUnit)
+                beforeUnit();
+            if (m_Shared.cancelled.load(std::memory_order_relaxed))
+                return;
+            const std::string& path = m_Plan.paths[player][day];
+            if (path.empty())
+                continue;
+            FileOutcome outcome = ReadFile(path, m_Days[day]);
+            if (outcome == FileOutcome::Cancelled)
+                return;
+            if (outcome == FileOutcome::Failed)
+                failed.emplace_back(day * players + player, path);
+        }
+        // Copied at their final size: the gathering vectors keep their room for the next player, and the
+        // tallies get no growth slack.
+        for (std::size_t c = 0; c < m_Plays.size(); ++c) {
+            m_Tallies[c].players[player].plays.assign(m_Plays[c].begin(), m_Plays[c].end());
+            m_Plays[c].clear();
+        }
+    }
+}
+
+FileOutcome PlayerReader::ReadFile(const std::string& path, report_calendar::DayClock& clock) {
     int fd;
     do {
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -118,7 +199,7 @@ FileOutcome PeriodReader::ReadFile(const std::string& path, std::size_t playerIn
             break;  // what is held has no line end yet: a line being written, left for the next run
         const char* begin = m_Buffer.data();
         const char* end = begin + held + static_cast<std::size_t>(n);
-        LinesOutcome lines = TakeLines(begin, end, playerIndex, clock);
+        LinesOutcome lines = TakeLines(begin, end, clock);
         if (lines == LinesOutcome::Cancelled) {
             outcome = FileOutcome::Cancelled;
             break;
@@ -133,7 +214,7 @@ FileOutcome PeriodReader::ReadFile(const std::string& path, std::size_t playerIn
 }
 
 // Takes the complete lines of [begin, end); `begin` is left at the first byte not taken.
-PeriodReader::LinesOutcome PeriodReader::TakeLines(const char*& begin, const char* end, std::size_t playerIndex,
+PlayerReader::LinesOutcome PlayerReader::TakeLines(const char*& begin, const char* end,
                                                    report_calendar::DayClock& clock) {
     const char* p = begin;
     while (const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) {
@@ -146,7 +227,7 @@ PeriodReader::LinesOutcome PeriodReader::TakeLines(const char*& begin, const cha
             return LinesOutcome::EndOfFile;
         if (--m_nLinesToCheck == 0) {
             m_nLinesToCheck = kLinesPerCheck;
-            if (m_pProgress && !m_pProgress->KeepGoing())
+            if (m_Shared.cancelled.load(std::memory_order_relaxed) || (m_KeepGoing && !m_KeepGoing()))
                 return LinesOutcome::Cancelled;
         }
         int seconds = ParseClockSeconds(line);
@@ -161,11 +242,56 @@ PeriodReader::LinesOutcome PeriodReader::TakeLines(const char*& begin, const cha
         std::int32_t duration;
         if (!ParseBillingLine(line, name, duration))
             continue;
-        if (ContentTally* tally = m_Index.Find(name))
-            AddPlay(*tally, playerIndex, time, duration);
+        std::ptrdiff_t position = m_Index.Find(name);
+        if (position < 0)
+            continue;
+        std::size_t c = static_cast<std::size_t>(position);
+        duration = CountedDuration(m_Tallies[c], duration);
+        ++m_Counts[c];
+        m_Durations[c] += duration;
+        m_Plays[c].push_back({time, duration});
     }
     begin = p;
     return LinesOutcome::More;
+}
+
+ReadPlan MakePlan(const std::vector<std::string>& players, const ReportPeriod& period,
+                  const std::string& workingFolder) {
+    ReadPlan plan;
+    std::vector<std::int64_t> midnights = FolderDays(period);
+    plan.units = midnights.size() * players.size();
+    plan.paths.assign(players.size(), std::vector<std::string>(midnights.size()));
+    const std::string billingFolder = workingFolder + "/billing/";
+    std::optional<FolderListing> dayFolders;  // listed only when a day folder is missing as spelled
+    for (std::size_t d = 0; d < midnights.size(); ++d) {
+        plan.days.emplace_back(midnights[d]);
+        std::string dayName = platform::FormatTime("%Y %B %d", plan.days.back().Date());
+        if (!platform::IsFolder(billingFolder + dayName)) {
+            if (!dayFolders)
+                dayFolders.emplace(billingFolder);
+            std::string found = dayFolders->Resolve(dayName);
+            if (found.empty())
+                continue;
+            dayName = found;
+        }
+        const std::string dayFolder = billingFolder + dayName + "/";
+        FolderListing files(dayFolder);
+        std::set<std::string> taken;  // a file two players resolve to is read once, for the first
+        for (std::size_t i = 0; i < players.size(); ++i) {
+            if (!IsSafeHostName(players[i]))
+                continue;
+            std::string fileName = files.Resolve(players[i] + ".txt");
+            if (!fileName.empty() && taken.insert(fileName).second)
+                plan.paths[i][d] = dayFolder + fileName;
+        }
+    }
+    return plan;
+}
+
+unsigned ThreadsFor(unsigned wanted, std::size_t players) {
+    if (wanted == 0)
+        wanted = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    return static_cast<unsigned>(std::min<std::size_t>(wanted, std::max<std::size_t>(players, 1)));
 }
 
 }  // namespace
@@ -200,7 +326,10 @@ bool TallyPlay(std::vector<ContentTally>& tallies, std::size_t playerIndex, std:
             continue;
         if (playerIndex >= tally.players.size())
             return false;
-        AddPlay(tally, playerIndex, time, duration);
+        duration = CountedDuration(tally, duration);
+        ++tally.playCount;
+        tally.totalDuration += duration;
+        tally.players[playerIndex].plays.push_back({time, duration});
         return true;
     }
     return false;
@@ -241,46 +370,94 @@ std::vector<std::int64_t> FolderDays(const ReportPeriod& period) {
 
 BillingReadResult ReadBillingPeriod(std::vector<ContentTally>& tallies, const std::vector<std::string>& players,
                                     const ReportPeriod& period, const std::string& workingFolder,
-                                    ReportProgress* progress) {
-    BillingReadResult result;
-    std::vector<std::int64_t> days = FolderDays(period);
+                                    ReportProgress* progress, unsigned threads) {
+    ReadPlan plan = MakePlan(players, period, workingFolder);
     if (progress)
-        progress->SetRange(static_cast<std::int64_t>(days.size() * players.size()));
-    const std::string billingFolder = workingFolder + "/billing/";
-    std::optional<FolderListing> dayFolders;  // listed only when a day folder is missing as spelled
-    PeriodReader reader(tallies, period, progress);
-    for (std::int64_t midnight : days) {
-        report_calendar::DayClock clock(midnight);
-        std::string dayName = platform::FormatTime("%Y %B %d", clock.Date());
-        if (!platform::IsFolder(billingFolder + dayName)) {
-            if (!dayFolders)
-                dayFolders.emplace(billingFolder);
-            std::string found = dayFolders->Resolve(dayName);
-            if (!found.empty())
-                dayName = found;
+        progress->SetRange(static_cast<std::int64_t>(plan.units));
+    TallyIndex index(tallies);
+    ReadShared shared;
+
+    // Only this thread talks to the progress: it steps for every unit begun anywhere, before the file of
+    // its own unit and while it waits for the others.
+    std::size_t stepped = 0;
+    auto stepStarted = [&] {
+        if (!progress)
+            return;
+        for (std::size_t begun = shared.started.load(); stepped < begun && !shared.cancelled; ++stepped) {
+            if (!progress->Step())
+                shared.cancelled = true;
         }
-        const std::string dayFolder = billingFolder + dayName + "/";
-        FolderListing files(dayFolder);
-        std::set<std::string> read;  // files of this day already read for an earlier player
-        for (std::size_t i = 0; i < players.size(); ++i) {
-            if (progress && !progress->Step()) {
-                result.cancelled = true;
-                return result;
+    };
+    auto keepGoing = [&] {
+        stepStarted();
+        if (progress && !shared.cancelled && !progress->KeepGoing())
+            shared.cancelled = true;
+        return !shared.cancelled;
+    };
+
+    std::vector<std::unique_ptr<PlayerReader>> readers;
+    for (unsigned t = ThreadsFor(threads, players.size()); t > 0; --t) {
+        readers.push_back(std::make_unique<PlayerReader>(tallies, index, period, plan, shared,
+                                                         readers.empty() ? std::function<bool()>(keepGoing)
+                                                                         : std::function<bool()>()));
+    }
+    std::mutex doneMutex;
+    std::condition_variable doneSignal;
+    std::size_t running = readers.size() - 1;
+    std::vector<std::exception_ptr> errors(readers.size());
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < readers.size(); ++t) {
+        auto help = [&, t] {
+            try {
+                readers[t]->Run({});
+            } catch (...) {
+                errors[t] = std::current_exception();
+                shared.cancelled = true;
             }
-            if (!IsSafeHostName(players[i]))
-                continue;
-            std::string fileName = files.Resolve(players[i] + ".txt");
-            if (fileName.empty() || !read.insert(fileName).second)
-                continue;
-            std::string path = dayFolder + fileName;
-            FileOutcome outcome = reader.ReadFile(path, i, clock);
-            if (outcome == FileOutcome::Cancelled) {
-                result.cancelled = true;
-                return result;
-            }
-            if (outcome == FileOutcome::Failed)
-                result.unreadFiles.push_back(path);
+            std::lock_guard<std::mutex> lock(doneMutex);
+            --running;
+            doneSignal.notify_one();
+        };
+        try {
+            helpers.emplace_back(help);
+        } catch (const std::system_error&) {
+            std::lock_guard<std::mutex> lock(doneMutex);
+            --running;  // no thread to be had: the others take its players
         }
     }
+    try {
+        readers[0]->Run(stepStarted);
+    } catch (...) {
+        errors[0] = std::current_exception();
+        shared.cancelled = true;
+    }
+    for (;;) {
+        std::unique_lock<std::mutex> lock(doneMutex);
+        if (doneSignal.wait_for(lock, std::chrono::milliseconds(50), [&] { return running == 0; }))
+            break;
+        lock.unlock();
+        keepGoing();
+    }
+    for (std::thread& helper : helpers)
+        helper.join();
+    for (const std::exception_ptr& error : errors) {
+        if (error)
+            std::rethrow_exception(error);
+    }
+
+    BillingReadResult result;
+    stepStarted();
+    if (shared.cancelled) {
+        result.cancelled = true;
+        return result;
+    }
+    std::vector<std::pair<std::size_t, std::string>> failed;
+    for (const std::unique_ptr<PlayerReader>& reader : readers) {
+        reader->AddCountsTo(tallies);
+        failed.insert(failed.end(), reader->failed.begin(), reader->failed.end());
+    }
+    std::sort(failed.begin(), failed.end());
+    for (auto& [unit, path] : failed)
+        result.unreadFiles.push_back(std::move(path));
     return result;
 }

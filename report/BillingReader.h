@@ -43,11 +43,16 @@ std::vector<ContentTally> MakeTallies(const std::vector<_CCONTENT>& contents, co
 /// its clock out of range is skipped, lines before `period.start` are skipped and the first line after
 /// `period.end` ends the file; the rest go through ParseBillingLine and TallyPlay.
 ///
-/// `progress` (may be null) gets SetRange(folder days x players), one Step per (day, player) and a
-/// KeepGoing every few thousand lines; a false from either cancels the read.
+/// `progress` (may be null) gets SetRange(folder days x players), one Step per (day, player) file begun
+/// and a KeepGoing every few thousand lines (and every 50 ms while other threads finish); a false from
+/// either cancels the read. It is only ever called on the calling thread.
+///
+/// Players are read by `threads` threads (0: one per processor, at most 4), the calling thread among
+/// them; each player's files are read by one thread in day order, so the result does not depend on the
+/// number of threads.
 BillingReadResult ReadBillingPeriod(std::vector<ContentTally>& tallies, const std::vector<std::string>& players,
                                     const ReportPeriod& period, const std::string& workingFolder,
-                                    ReportProgress* progress);
+                                    ReportProgress* progress, unsigned threads = 0);
 
 /// Adds one play of player `playerIndex` to the first tally whose file name equals `name` exactly (whole
 /// text, case-sensitive; an empty name matches nothing). A tally with a profile duration other than 0

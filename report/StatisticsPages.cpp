@@ -12,6 +12,17 @@ using platform::FormatLocalTime;
 // Links inside the pages: the folder's name and a forward slash.
 constexpr const char* kLinkFolder = "Report_files/";
 
+// The summary page's start: the report title, the opening of the outer table and its first header
+// cells, up to the two chart columns.
+void PutSummaryTop(Utf16Document& page, const std::string& title, const char* tableAndHeaders) {
+    page.Put("<body>\n<td>\n\t<h1>").Text(title).Put("</h1>\n</td>\n").Put(tableAndHeaders);
+}
+
+void PutChartHeaders(Utf16Document& page, Measure measure) {
+    page.Put("\t\t<th>Bar Chart (").Put(MeasureWord(measure)).Put(")</th>\n");
+    page.Put("\t\t<th>Pie Chart (").Put(MeasureWord(measure)).Put(")</th>\n");
+}
+
 void PutHeading(Utf16Document& page, const std::string& contentId, const std::string& fileName) {
     page.Text(contentId).Put(" (").Text(fileName).Put(")");
 }
@@ -115,11 +126,8 @@ ReportResult WriteSummaryByFile(DocumentStore& store, const std::string& folder,
                                 const std::vector<ContentTally>& tallies, const std::string& title,
                                 Measure measure, const std::string& imageExtension) {
     Utf16Document page(store, folder + "/" + kReportPage);
-    std::string word = MeasureWord(measure);
-    page.Put("<body>\n<td>\n\t<h1>").Text(title).Put("</h1>\n</td>\n<table border=\"1\">\n\t<tr>\n");
-    page.Put("\t\t<th>List</th>\n");
-    page.Put("\t\t<th>Bar Chart (").Put(word).Put(")</th>\n");
-    page.Put("\t\t<th>Pie Chart (").Put(word).Put(")</th>\n");
+    PutSummaryTop(page, title, "<table border=\"1\">\n\t<tr>\n\t\t<th>List</th>\n");
+    PutChartHeaders(page, measure);
     page.Put("\t</tr>\n\t<tr valign=\"TOP\">\n\t\t<td>\n\t\t<table border = \"1\">\n\t\t\t<tr>\n");
     page.Put("\t\t\t\t<th>Filename</th>\n\t\t\t\t<th>Count</th>\n\t\t\t\t<th>Duration</th>\n\t\t\t</tr>\n");
     std::int64_t count = 0, duration = 0;
@@ -153,11 +161,11 @@ ReportResult WriteSummaryByTime(DocumentStore& store, const std::string& folder,
                                 const std::vector<ContentTimeline>& timelines, const std::string& title,
                                 Measure measure, const std::string& imageExtension) {
     Utf16Document page(store, folder + "/" + kReportPage);
-    std::string word = MeasureWord(measure);
-    page.Put("<body>\n<td>\n\t<h1>").Text(title).Put("</h1>\n</td>\n<table border = \"1\">\n\t<tr>\n");
-    page.Put("\t\t<th>Filename</th>\n\t\t<th>Hostname</th>\n\t\t<th>List</th>\n");
-    page.Put("\t\t<th>Bar Chart (").Put(word).Put(")</th>\n");
-    page.Put("\t\t<th>Pie Chart (").Put(word).Put(")</th>\n\t</tr>\n");
+    PutSummaryTop(
+        page, title,
+        "<table border = \"1\">\n\t<tr>\n\t\t<th>Filename</th>\n\t\t<th>Hostname</th>\n\t\t<th>List</th>\n");
+    PutChartHeaders(page, measure);
+    page.Put("\t</tr>\n");
     for (const ContentTimeline& timeline : timelines) {
         page.Put("\t<tr valign=\"TOP\">\n\t\t<td>\n\t\t\t<a href=\"")
             .Put(kLinkFolder)

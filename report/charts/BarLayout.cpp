@@ -37,8 +37,8 @@ std::vector<BarPlacement> ScrollingBarLayout(const QRect& area, const std::vecto
     const int shift = -(offset % slotWidth);
     const int plotBottom = area.top() + area.height() - 20;
     const int usable = plotBottom - (area.top() + 30) - 10;
-    const long long count = std::min<long long>(static_cast<long long>(items.size()) - first,
-                                                area.width() / slotWidth + 2);
+    const long long count =
+        std::min<long long>(static_cast<long long>(items.size()) - first, area.width() / slotWidth + 2);
     for (long long k = 0; k < count; ++k) {
         const int item = static_cast<int>(first + k);
         const int left = area.left() + shift + static_cast<int>(k) * slotWidth;
@@ -66,7 +66,8 @@ FittedBars FittedBarLayout(const QRect& area, const std::vector<CNSChartValue>& 
     const int plotRight = area.left() + area.width() - margin;
     const int plotTop = area.top() + h + margin;
     const int plotBottom = area.top() + area.height() - (h + margin);
-    const int slot = std::max(plotRight - plotLeft, 0) / static_cast<int>(std::min<size_t>(items.size(), 1 << 30));
+    const int slot =
+        std::max(plotRight - plotLeft, 0) / static_cast<int>(std::min<size_t>(items.size(), 1 << 30));
     const int barWidth = slot - slot / 10;
 
     const int labelWidth = std::max(measure(QStringLiteral("66/66"), layout.fontHeight).width(),

@@ -25,7 +25,8 @@ ReportResult SaveChartImage(const QImage& image, const std::string& path, const 
     if (error == 0) {
         return ReportResult{};
     }
-    const bool notCreated = error == ENOENT || error == EACCES || error == EROFS || error == ENOTDIR || error == EPERM;
+    const bool notCreated =
+        error == ENOENT || error == EACCES || error == EROFS || error == ENOTDIR || error == EPERM;
     return ReportResult{notCreated ? ReportStatus::OpenFailed : ReportStatus::WriteFailed, path};
 }
 

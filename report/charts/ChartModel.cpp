@@ -30,7 +30,9 @@ void ChartModel::SetBarRect(int index, const QRect& rect) {
     }
 }
 
-void ChartModel::SetColorScheme(int scheme) { m_brushes = SchemeBrushes(scheme); }
+void ChartModel::SetColorScheme(int scheme) {
+    m_brushes = SchemeBrushes(scheme);
+}
 
 std::vector<QColor> SchemeBrushes(int scheme) {
     if (scheme == 1) {
@@ -38,14 +40,16 @@ std::vector<QColor> SchemeBrushes(int scheme) {
                 QColor(68, 68, 68),    QColor(204, 204, 204), QColor(170, 170, 170)};
     }
     if (scheme == 2) {
-        return {QColor(46, 127, 135), QColor(35, 128, 187),  QColor(74, 83, 162),  QColor(138, 79, 156),
-                QColor(188, 44, 84),  QColor(232, 54, 50),   QColor(237, 114, 42), QColor(245, 173, 40),
-                QColor(181, 206, 56), QColor(108, 186, 67),  QColor(77, 163, 100), QColor(96, 121, 110)};
+        return {QColor(46, 127, 135), QColor(35, 128, 187), QColor(74, 83, 162),  QColor(138, 79, 156),
+                QColor(188, 44, 84),  QColor(232, 54, 50),  QColor(237, 114, 42), QColor(245, 173, 40),
+                QColor(181, 206, 56), QColor(108, 186, 67), QColor(77, 163, 100), QColor(96, 121, 110)};
     }
     return {};
 }
 
-int BarBrushIndex(int item, int brushCount) { return brushCount > 0 ? item % brushCount : -1; }
+int BarBrushIndex(int item, int brushCount) {
+    return brushCount > 0 ? item % brushCount : -1;
+}
 
 int PieBrushIndex(int slice, int sliceCount, int brushCount) {
     if (brushCount <= 0) {

@@ -33,7 +33,9 @@ int PixelHeight(const QFont& font, const QPaintDevice* device) {
 /// The chart's font for bar or label texts at its own size, or the caller's font at that size.
 QFont TextFont(const ChartPaintOptions& options, const QPaintDevice* device, int ownPixels) {
     if (options.textFont) {
-        return FontOfPixels(options.textFont->family(), PixelHeight(*options.textFont, device));
+        QFont font = *options.textFont;
+        font.setPixelSize(PixelHeight(font, device));  // pixels, because the fitted layout scales it
+        return font;
     }
     return FontOfPixels(QStringLiteral("Tahoma"), ownPixels);
 }
@@ -64,8 +66,8 @@ void DrawBar(QPainter& painter, const QRect& rect, const QBrush& brush, bool hig
     painter.drawRect(rect.adjusted(0, 0, -1, -1));
 }
 
-void PaintBars(QPainter& painter, const QRect& area, const ChartModel& model, const ChartPaintOptions& options,
-               ChartHits& hits) {
+void PaintBars(QPainter& painter, const QRect& area, const ChartModel& model,
+               const ChartPaintOptions& options, ChartHits& hits) {
     const auto& items = model.Items();
     std::vector<BarPlacement> bars;
     QFont font = TextFont(options, painter.device(), kBarFontPixels);
@@ -77,7 +79,8 @@ void PaintBars(QPainter& painter, const QRect& area, const ChartModel& model, co
             const QFontMetrics metrics(sized, painter.device());
             return QSize(metrics.horizontalAdvance(text), metrics.height());
         };
-        FittedBars fitted = FittedBarLayout(area, items, model.Max(), margin, font.pixelSize(), options.numbers, measure);
+        FittedBars fitted =
+            FittedBarLayout(area, items, model.Max(), margin, font.pixelSize(), options.numbers, measure);
         font.setPixelSize(fitted.fontHeight);
         bars = std::move(fitted.bars);
     } else {
@@ -89,7 +92,8 @@ void PaintBars(QPainter& painter, const QRect& area, const ChartModel& model, co
         if (bar.bar.width() <= 0) {
             continue;  // more bars than pixels: a bar without width shows nothing, not even its texts
         }
-        DrawBar(painter, bar.bar, BrushOf(model, BarBrushIndex(bar.item, brushCount)), bar.item == options.highlighted);
+        DrawBar(painter, bar.bar, BrushOf(model, BarBrushIndex(bar.item, brushCount)),
+                bar.item == options.highlighted);
         painter.setPen(Qt::black);
         painter.drawText(bar.valueBox, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextDontClip,
                          FormatChartNumber(items[bar.item].value, options.numbers));
@@ -129,28 +133,32 @@ void PaintPie(QPainter& painter, const QRect& area, const ChartModel& model, con
         painter.drawPath(path);
         hits.slices.push_back(SliceHit{slice.item, path});
         const CNSChartValue& item = items[slice.item];
-        requests.push_back(PieLabelRequest{slice.item, slice.startDegrees + slice.sweepDegrees / 2,
-                                           PieLabelText(item.label, item.value, model.Sum(), options.numbers)});
+        requests.push_back(
+            PieLabelRequest{slice.item, slice.startDegrees + slice.sweepDegrees / 2,
+                            PieLabelText(item.label, item.value, model.Sum(), options.numbers)});
     }
     if (pie.othersValue > 0) {
         requests.push_back(
             PieLabelRequest{-1, pie.othersStartDegrees + pie.othersSweepDegrees / 2, kOthersText});
     }
-    const PieLabels labels = PlacePieLabels(area, centre, radius, requests, metrics.height(),
-                                            [&](const QString& text) { return metrics.horizontalAdvance(text); });
+    const PieLabels labels =
+        PlacePieLabels(area, centre, radius, requests, metrics.height(),
+                       [&](const QString& text) { return metrics.horizontalAdvance(text); });
     painter.setFont(font);
     painter.setPen(QPen(Qt::black, 0));
     for (const PieLabel& label : labels.labels) {
         const QPointF line[] = {label.circlePoint, label.elbow, label.lineEnd};
         painter.drawPolyline(line, 3);
-        painter.drawText(label.textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip | Qt::TextSingleLine,
+        painter.drawText(label.textRect,
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip | Qt::TextSingleLine,
                          label.text);
     }
 }
 
 }  // namespace
 
-ChartHits PaintChart(QPainter& painter, const QRect& area, const ChartModel& model, const ChartPaintOptions& options) {
+ChartHits PaintChart(QPainter& painter, const QRect& area, const ChartModel& model,
+                     const ChartPaintOptions& options) {
     ChartHits hits;
     painter.save();
     painter.setClipRect(area, Qt::IntersectClip);

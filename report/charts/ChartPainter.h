@@ -49,7 +49,8 @@ struct ChartHits {
 /// Draws the model's chart type into `area` (logical coordinates of the painter's device), white
 /// background included: "No data!" without items or with a sum not above 0, the "too small" message for a
 /// pie whose largest share is under 3 %.
-ChartHits PaintChart(QPainter& painter, const QRect& area, const ChartModel& model, const ChartPaintOptions& options);
+ChartHits PaintChart(QPainter& painter, const QRect& area, const ChartModel& model,
+                     const ChartPaintOptions& options);
 
 /// Stores the drawn bar rectangles in the items, for BarTipIndex.
 void RecordBarRects(ChartModel& model, const ChartHits& hits);

@@ -40,14 +40,17 @@ QString PieLabelText(const QString& label, double value, double sum, NumberStyle
         const std::int64_t total = WholeFigure(sum);
         // 128-bit product: value × 100 overflows 64 bits long before the figures themselves do.
         __extension__ using Wide = __int128;
-        const auto percent = total > 0 ? static_cast<std::int64_t>(static_cast<Wide>(whole) * 100 / total) : 0;
+        const auto percent =
+            total > 0 ? static_cast<std::int64_t>(static_cast<Wide>(whole) * 100 / total) : 0;
         return label + QStringLiteral(" - %1%(%2)").arg(percent).arg(whole);
     }
     const double percent = sum > 0 ? value * 100 / sum : 0;
     return label + " - " + RoundedFigure(percent) + "%(" + RoundedFigure(value) + ")";
 }
 
-bool BelowPieShare(double value, double sum) { return value * 100 < sum * 3; }
+bool BelowPieShare(double value, double sum) {
+    return value * 100 < sum * 3;
+}
 
 int MessageFontTenths(QSize area, const std::function<int(int tenths)>& textWidth) {
     int size = std::max(area.height() / 2, 1);

@@ -34,7 +34,8 @@ bool HasPlatformPlugin(const QString& key) {
     for (const QString& folder : PlatformPluginFolders()) {
         const QDir dir(folder);
         for (const QString& file : dir.entryList(QDir::Files)) {
-            const QJsonObject meta = QPluginLoader(dir.filePath(file)).metaData().value(QStringLiteral("MetaData")).toObject();
+            const QJsonObject meta =
+                QPluginLoader(dir.filePath(file)).metaData().value(QStringLiteral("MetaData")).toObject();
             for (const auto& declared : meta.value(QStringLiteral("Keys")).toArray()) {
                 if (declared.toString().compare(key, Qt::CaseInsensitive) == 0) {
                     return true;
@@ -54,7 +55,8 @@ std::unique_ptr<QGuiApplication> StartGuiApplication(int& argc, char** argv, std
     // QT_QPA_PLATFORM may list several platforms ("a;b"), each with arguments after ":".
     QStringList wanted;
     if (IsSet("QT_QPA_PLATFORM")) {
-        for (const QString& entry : QString::fromLocal8Bit(std::getenv("QT_QPA_PLATFORM")).split(QLatin1Char(';'))) {
+        for (const QString& entry :
+             QString::fromLocal8Bit(std::getenv("QT_QPA_PLATFORM")).split(QLatin1Char(';'))) {
             wanted << entry.section(QLatin1Char(':'), 0, 0);
         }
     } else {

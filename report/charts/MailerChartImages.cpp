@@ -2,7 +2,8 @@
 
 #include "report/charts/ChartImageFile.h"
 
-ReportResult MailerChartImages::Save(ChartKind kind, const std::vector<ChartItem>& items, const std::string& path) {
+ReportResult MailerChartImages::Save(ChartKind kind, const std::vector<ChartItem>& items,
+                                     const std::string& path) {
     const ChartModel model = ChartModelOf(kind, items, 2);
     long long width = kPieWidth;
     if (kind == ChartKind::Bar && model.Sum() > 0) {

@@ -11,7 +11,9 @@ namespace {
 constexpr double kElbowFactor = 1.2;
 constexpr int kLineLength = 40;
 
-double Radians(double degrees) { return degrees * std::numbers::pi / 180; }
+double Radians(double degrees) {
+    return degrees * std::numbers::pi / 180;
+}
 
 /// A label on its way along one side of the pie. `travel` grows in the order labels are placed on that
 /// side: downward on the left (y), upward on the right (−y), so one push rule serves both sides.
@@ -92,8 +94,9 @@ PieSlices LayoutPieSlices(const std::vector<CNSChartValue>& items, double sum, i
     return pie;
 }
 
-PieLabels PlacePieLabels(const QRect& area, QPointF centre, int radius, const std::vector<PieLabelRequest>& requests,
-                         int textHeight, const TextWidthOf& textWidth) {
+PieLabels PlacePieLabels(const QRect& area, QPointF centre, int radius,
+                         const std::vector<PieLabelRequest>& requests, int textHeight,
+                         const TextWidthOf& textWidth) {
     // Wished positions: the elbow at 1.2 r on the middle angle of each slice.
     std::vector<QPointF> elbows;
     std::vector<bool> onRight;
@@ -119,8 +122,9 @@ PieLabels PlacePieLabels(const QRect& area, QPointF centre, int radius, const st
         for (size_t i = 0; i < requests.size(); ++i) {
             (onRight[i] ? right : left).push_back(SideEntry{i, onRight[i] ? -elbows[i].y() : elbows[i].y()});
         }
-        std::stable_sort(right.begin(), right.end(),
-                         [&](const SideEntry& a, const SideEntry& b) { return rightOrder(a.request) < rightOrder(b.request); });
+        std::stable_sort(right.begin(), right.end(), [&](const SideEntry& a, const SideEntry& b) {
+            return rightOrder(a.request) < rightOrder(b.request);
+        });
         const bool placed = PlaceSide(left, textHeight, top, bottom, rule) &
                             PlaceSide(right, textHeight, -bottom, -top, rule);
         if (!placed && rule < 2) {
@@ -156,8 +160,8 @@ PieLabels PlacePieLabels(const QRect& area, QPointF centre, int radius, const st
                 lineEnd += std::min(overflowLeft, static_cast<double>(kLineLength));
             }
             label.lineEnd = QPointF(lineEnd, ys[i]);
-            label.textRect = QRect(static_cast<int>(std::lround(textLeft)), static_cast<int>(std::lround(ys[i] - half)),
-                                   width, textHeight);
+            label.textRect = QRect(static_cast<int>(std::lround(textLeft)),
+                                   static_cast<int>(std::lround(ys[i] - half)), width, textHeight);
             result.labels.push_back(label);
         }
         break;

@@ -60,5 +60,6 @@ struct PieLabelRequest {
 /// The width of a text in the label font, in pixels.
 using TextWidthOf = std::function<int(const QString& text)>;
 
-PieLabels PlacePieLabels(const QRect& area, QPointF centre, int radius, const std::vector<PieLabelRequest>& requests,
-                         int textHeight, const TextWidthOf& textWidth);
+PieLabels PlacePieLabels(const QRect& area, QPointF centre, int radius,
+                         const std::vector<PieLabelRequest>& requests, int textHeight,
+                         const TextWidthOf& textWidth);

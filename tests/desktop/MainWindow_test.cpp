@@ -108,8 +108,9 @@ TEST_F(MainWindowTest, UnsavedEditsAreGuardedOnEveryWayOut) {
                 EXPECT_EQ(m_pGrid->SelectedRows(), std::vector<int>{0}) << "the failing row is selected";
                 EXPECT_EQ(m_pWindow->Tabs()->currentIndex(), 0);
             }
-            if (reply == Reply::No && route == Route::PageChange)
+            if (reply == Reply::No && route == Route::PageChange) {
                 EXPECT_EQ(m_pGrid->item(0, 1)->text(), "Oslo") << "the grid is rebuilt from memory";
+            }
             EXPECT_TRUE(m_Prompts.AllUsed());
         }
     }

@@ -220,6 +220,7 @@ TEST_F(ProjectPageTest, DeleteGoesToTheTrash) {
 
 TEST_F(ProjectPageTest, UnwritableFolderChangesNothing) {
     WriteDemo();
+    Write(At("import.ini"), std::string(kDemoPlayers) + "[p4]\ndescription1=Alta\n");
     Open();
     std::string mainBefore = test_support::ReadFileBytes(MainProfile());
     std::string playersBefore = test_support::ReadFileBytes(ProfileFile("Demo", ProfileKind::Player));
@@ -244,8 +245,14 @@ TEST_F(ProjectPageTest, UnwritableFolderChangesNothing) {
         });
         Click("newProjectButton");
         Trigger("deleteAllProjectsAction");
+
+        SelectProfile("Demo", "Player Profile");
+        m_Prompts.files = {QString::fromStdString(At("import.ini"))};
+        m_Prompts.choices = {0};
+        Trigger("importProfileAction");
     }
-    EXPECT_EQ(m_Prompts.shown.filter(qmtext::kSaveFailed).size(), 4);
+    EXPECT_EQ(m_Prompts.shown.filter(qmtext::kSaveFailed).size(), 5);
+    EXPECT_EQ(m_pLists->Data()[0].players.size(), 3u);
     EXPECT_EQ(TopLevelProjects(), (QStringList{"Demo", "Other"}));
     EXPECT_EQ(m_pLists->Projects().size(), 2u);
     EXPECT_EQ(test_support::ReadFileBytes(MainProfile()), mainBefore);
@@ -448,4 +455,34 @@ TEST_F(ProjectPageTest, ClickInAnEmptyGridAddsOneRow) {
     EXPECT_EQ(m_pGrid->rowCount(), 1);
     QTest::mouseClick(m_pGrid->viewport(), Qt::LeftButton, {}, QPoint(20, 80));
     EXPECT_EQ(m_pGrid->rowCount(), 2) << "once the row has its key a click adds the next";
+}
+
+TEST_F(ProjectPageTest, ShortcutsCommitTheOpenEditorAndHeaderClickSorts) {
+    WriteDemo();
+    Open();
+    SelectProfile("Demo", "Player Profile");
+    QHeaderView* header = m_pGrid->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(0) + 10, header->height() / 2));
+    EXPECT_EQ(ListRows(), (QStringList{"ABC|||", "p1|Oslo|Lobby|", "p2|Bergen|Hall|x"}));
+    EXPECT_TRUE(m_pPage->IsModified()) << "a new order is an edit to save";
+
+    // Ctrl+S while a cell is being edited saves the text in the editor.
+    DoubleClickCell(m_pGrid, 1, 1);
+    ASSERT_NE(m_pGrid->OpenEditor(), nullptr);
+    QTest::keyClicks(m_pGrid->OpenEditor(), "-Sentrum");
+    QTest::keyClick(m_pGrid->OpenEditor(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(m_pPage->IsModified());
+    std::vector<_HCONTENT> saved;
+    CClientProfile().ReadEntries(ProfileFile("Demo", ProfileKind::Player), saved);
+    ASSERT_EQ(saved.size(), 3u);
+    EXPECT_EQ(saved[0].hostname, "ABC");
+    EXPECT_EQ(saved[1].description1, "Oslo-Sentrum");
+
+    m_pGrid->SelectOnly({0, 2});
+    m_pGrid->setFocus();
+    QTest::keyClick(m_pGrid, Qt::Key_Delete);
+    // The click that opened the editor had added the empty row at the end.
+    EXPECT_EQ(ListRows(), (QStringList{"p1|Oslo-Sentrum|Lobby|", "|||"}));
+    EXPECT_TRUE(m_pPage->IsModified());
 }

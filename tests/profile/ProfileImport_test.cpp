@@ -55,7 +55,7 @@ TEST_F(ProfileImportTest, ReplaceCopiesAndReloads) {
     WriteBytes(At("file"), "");
     EXPECT_EQ(
         ImportProfile(ImportMode::Replace, ProfileKind::Player, At("import.ini"), At("file"), "Demo", data),
-        ImportResult::CopyFailed);
+        ImportResult::WriteFailed);
     EXPECT_EQ(data.players.size(), 2u);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,9 @@ class BillingReaderTest : public ::testing::Test {
     }
 
     BillingReadResult Read(std::vector<ContentTally>& tallies, const std::vector<std::string>& players,
-                           std::int64_t start, std::int64_t end, ReportProgress* progress = nullptr) {
-        return ReadBillingPeriod(tallies, players, {start, end}, m_Root.string(), progress);
+                           std::int64_t start, std::int64_t end, ReportProgress* progress = nullptr,
+                           unsigned threads = 0) {
+        return ReadBillingPeriod(tallies, players, {start, end}, m_Root.string(), progress, threads);
     }
 
     std::filesystem::path m_Root;
@@ -215,6 +217,54 @@ TEST_F(BillingReaderTest, DaylightSavingChangesReadEachDateOnce) {
               (std::vector<std::int64_t>{Local(2010, 3, 28), Local(2010, 3, 29)}));
 }
 
+TEST_F(BillingReaderTest, ThreadsChangeNothingButTheSpeed) {
+    std::vector<std::string> players;
+    for (int p = 0; p < 9; ++p) {
+        char host[8];
+        std::snprintf(host, sizeof host, "P%d", p);
+        players.push_back(host);
+        for (int day = 1; day <= 3; ++day) {
+            std::string text;
+            for (int minute = 0; minute < 1440; minute += 1 + p) {
+                char clock[16];
+                char record[48];
+                std::snprintf(clock, sizeof clock, "%02d:%02d:00", minute / 60, minute % 60);
+                std::snprintf(record, sizeof record, "BILLING: /m/c%d.mpg;%d", (minute + day) % 4, p);
+                text += Line(clock, record);
+            }
+            Put(2010, 3, day, players.back() + ".txt", text);
+        }
+    }
+    players.push_back("P0");  // the same files again: read once, for the first
+    std::vector<_CCONTENT> contents{Content("A", "c0.mpg"), Content("B", "c1.mpg", 9), Content("C", "c2.mpg")};
+    auto read = [&](unsigned threads, CountingProgress& progress) {
+        std::vector<ContentTally> tallies = MakeTallies(contents, "", players);
+        EXPECT_TRUE(Read(tallies, players, Local(2010, 3, 1, 6), Local(2010, 3, 3, 18), &progress, threads).Ok());
+        return tallies;
+    };
+    CountingProgress one;
+    CountingProgress four;
+    std::vector<ContentTally> serial = read(1, one);
+    std::vector<ContentTally> parallel = read(4, four);
+    EXPECT_GT(serial[0].playCount, 1000);
+    EXPECT_EQ(four.steps, 30);
+    EXPECT_EQ(four.range, 30);
+    for (std::size_t c = 0; c < serial.size(); ++c) {
+        EXPECT_EQ(parallel[c].playCount, serial[c].playCount);
+        EXPECT_EQ(parallel[c].totalDuration, serial[c].totalDuration);
+        for (std::size_t p = 0; p < players.size(); ++p) {
+            const auto& a = serial[c].players[p].plays;
+            const auto& b = parallel[c].players[p].plays;
+            ASSERT_EQ(a.size(), b.size());
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                EXPECT_EQ(a[i].time, b[i].time);
+                EXPECT_EQ(a[i].duration, b[i].duration);
+            }
+        }
+    }
+    EXPECT_TRUE(serial[0].players[9].plays.empty());
+}
+
 TEST_F(BillingReaderTest, CancelStopsAtOnce) {
     std::string many;
     for (int i = 0; i < 10000; ++i)
@@ -226,13 +276,13 @@ TEST_F(BillingReaderTest, CancelStopsAtOnce) {
     std::vector<ContentTally> tallies = MakeTallies({Content("A", "a.mpg")}, "", players);
     CountingProgress byStep;
     byStep.cancelAtStep = 2;
-    EXPECT_TRUE(Read(tallies, players, Local(2010, 3, 5), Local(2010, 3, 5, 23), &byStep).cancelled);
+    EXPECT_TRUE(Read(tallies, players, Local(2010, 3, 5), Local(2010, 3, 5, 23), &byStep, 1).cancelled);
     EXPECT_EQ(tallies[0].players[1].plays.size(), 0u);
 
     tallies = MakeTallies({Content("A", "a.mpg")}, "", players);
     CountingProgress inFile;
     inFile.cancelAtKeepGoing = 1;
-    EXPECT_TRUE(Read(tallies, players, Local(2010, 3, 5), Local(2010, 3, 5, 23), &inFile).cancelled);
+    EXPECT_TRUE(Read(tallies, players, Local(2010, 3, 5), Local(2010, 3, 5, 23), &inFile, 1).cancelled);
     EXPECT_LT(tallies[0].playCount, 10000);
     EXPECT_EQ(inFile.steps, 1);
 }

@@ -18,11 +18,10 @@
 #include "report/ChartImages.h"
 #include "report/DocumentFile.h"
 #include "report/ReportTypes.h"
+#include "tests/report/BillingTree.h"
 #include "tests/support/TestFolder.h"
 
 namespace report_test {
-
-namespace fs = std::filesystem;
 
 /// The disk store, except that opening a path that `refuse` accepts fails and that, once `budget` bytes
 /// have been written in all, every write fails after writing what still fit (a disk filling up).
@@ -82,19 +81,6 @@ class RecordingImages : public ChartImages {
   private:
     std::string m_Extension;
 };
-
-/// Seconds since 1970 of a local date and time.
-inline std::int64_t Local(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    tm.tm_isdst = -1;
-    return static_cast<std::int64_t>(std::mktime(&tm));
-}
 
 /// Two players and two contents over 5 and 6 March 2010, 08:30 to 23:59:59: AD1 played on both days
 /// (player P2 earlier than P1 on the first), "AD 2" never; texts that need escaping in file names and

@@ -257,10 +257,7 @@ TEST_F(ExportStatisticsTest, FullDiskOrReadOnlyFolderKeepsThePreviousSet) {
 // Day pages and worksheets go by calendar day: over both daylight-saving changes each date has exactly
 // one page and one worksheet, and each play is on the page of its own date.
 TEST_F(ExportStatisticsTest, DaysFollowTheCalendarOverDaylightSavingChanges) {
-    const char* previousTz = std::getenv("TZ");
-    std::string savedTz = previousTz ? previousTz : "";
-    ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-    ::tzset();
+    ScopedTimeZone zone(kCentralEurope);
     for (int month : {3, 10}) {  // 28 March and 31 October 2010 are the change days
         int change = month == 3 ? 28 : 31;
         ContentTally tally = SampleTallies()[0];
@@ -293,11 +290,6 @@ TEST_F(ExportStatisticsTest, DaysFollowTheCalendarOverDaylightSavingChanges) {
         }
         EXPECT_EQ(FilesBelow(Out()).size(), 6u);
     }
-    if (previousTz)
-        ::setenv("TZ", savedTz.c_str(), 1);
-    else
-        ::unsetenv("TZ");
-    ::tzset();
 }
 
 }  // namespace

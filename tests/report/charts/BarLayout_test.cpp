@@ -109,8 +109,8 @@ TEST(FittedBarLayoutTest, WideFiguresShrinkTheFont) {
 }
 
 TEST(FittedBarLayoutTest, MoreItemsThanPixels) {
-    const auto layout = FittedBarLayout(QRect(0, 0, 100, 293), Equal(5000), 1, 20, 15, NumberStyle::Integer,
-                                        FakeMeasure);
+    const auto layout =
+        FittedBarLayout(QRect(0, 0, 100, 293), Equal(5000), 1, 20, 15, NumberStyle::Integer, FakeMeasure);
     ASSERT_EQ(layout.bars.size(), 5000u);
     EXPECT_EQ(layout.fontHeight, 1);
     for (const auto& bar : layout.bars) {
@@ -133,11 +133,11 @@ TEST(BarTipIndexTest, OnlyInsideTheStoredBarOfAnExistingSlot) {
         int expected;
     };
     const Case cases[] = {
-        {QPoint(30, 100), 0, 0},   {QPoint(70, 200), 0, 1},
-        {QPoint(70, 100), 0, -1},  // above the shorter bar
-        {QPoint(58, 200), 0, -1},  // in the gap between bars
-        {QPoint(110, 200), 0, -1}, // past the last bar
-        {QPoint(5, 200), 0, -1},   // left of the first slot
+        {QPoint(30, 100), 0, 0},     {QPoint(70, 200), 0, 1},
+        {QPoint(70, 100), 0, -1},   // above the shorter bar
+        {QPoint(58, 200), 0, -1},   // in the gap between bars
+        {QPoint(110, 200), 0, -1},  // past the last bar
+        {QPoint(5, 200), 0, -1},    // left of the first slot
         {QPoint(30, 100), 4000, -1},
     };
     for (const Case& c : cases) {

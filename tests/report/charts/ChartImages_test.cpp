@@ -126,8 +126,8 @@ TEST_F(ChartImagesTest, DesktopBmpHeaderAndBottomUpRows) {
     ASSERT_GE(bytes.size(), 54u);
     EXPECT_EQ(bytes.substr(0, 2), "BM");
     EXPECT_EQ(Le32(bytes, 2), bytes.size());
-    EXPECT_EQ(Le32(bytes, 6), 0u);   // two reserved words
-    EXPECT_EQ(Le32(bytes, 10), 54u); // bits right after the headers: no colour table at 24 bits
+    EXPECT_EQ(Le32(bytes, 6), 0u);    // two reserved words
+    EXPECT_EQ(Le32(bytes, 10), 54u);  // bits right after the headers: no colour table at 24 bits
     EXPECT_EQ(Le32(bytes, 14), 40u);
     EXPECT_EQ(static_cast<std::int32_t>(Le32(bytes, 18)), 300);
     EXPECT_EQ(static_cast<std::int32_t>(Le32(bytes, 22)), 200);  // positive: bottom-up rows
@@ -154,9 +154,9 @@ TEST_F(ChartImagesTest, DesktopImageSizesFollowTheChartArea) {
     };
     const Case cases[] = {
         {ChartKind::Pie, 50, QSize(400, 250)},
-        {ChartKind::Bar, 5, QSize(400, 250)},     // 5 bars need 240: the area's width
-        {ChartKind::Bar, 50, QSize(2040, 250)},   // 40 × 50 + 40
-        {ChartKind::Bar, 818, QSize(32760, 250)}, // the widest that is made
+        {ChartKind::Bar, 5, QSize(400, 250)},      // 5 bars need 240: the area's width
+        {ChartKind::Bar, 50, QSize(2040, 250)},    // 40 × 50 + 40
+        {ChartKind::Bar, 818, QSize(32760, 250)},  // the widest that is made
     };
     DesktopChartImages images(QSize(400, 250), 1);
     for (const Case& c : cases) {
@@ -177,7 +177,8 @@ TEST_F(ChartImagesTest, RefusedImagesLeaveThePreviousFile) {
     EXPECT_EQ(wide.status, ReportStatus::ImageFailed);
     EXPECT_EQ(wide.path, path);
     MailerChartImages mailer;
-    EXPECT_EQ(mailer.Save(ChartKind::Bar, EqualItems(819, 1), Path("bar.jpg")).status, ReportStatus::ImageFailed);
+    EXPECT_EQ(mailer.Save(ChartKind::Bar, EqualItems(819, 1), Path("bar.jpg")).status,
+              ReportStatus::ImageFailed);
 
     // A chart area of no size makes no image.
     DesktopChartImages empty(QSize(0, 0), 2);

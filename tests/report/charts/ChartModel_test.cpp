@@ -44,12 +44,11 @@ TEST(ChartModelTest, SchemesAndBrushChoice) {
         int slice, count, brushes, expected;
     };
     const Case cases[] = {
-        {12, 13, 12, 1},  // the 13th slice would touch the first in the same colour
-        {11, 12, 12, 11}, // 12 slices: the last differs from the first anyway
-        {6, 7, 6, 1},     // grey scheme
-        {0, 1, 12, 0},    // a single slice keeps the first brush
-        {24, 25, 12, 1},
-        {3, 4, 0, -1},    // no brushes
+        {12, 13, 12, 1},                  // the 13th slice would touch the first in the same colour
+        {11, 12, 12, 11},                 // 12 slices: the last differs from the first anyway
+        {6, 7, 6, 1},                     // grey scheme
+        {0, 1, 12, 0},                    // a single slice keeps the first brush
+        {24, 25, 12, 1},  {3, 4, 0, -1},  // no brushes
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PieBrushIndex(c.slice, c.count, c.brushes), c.expected) << c.slice << "/" << c.count;
@@ -89,11 +88,11 @@ TEST(ChartTextTest, MessageFontShrinksUntilTheTextFits) {
         {QSize(900, 200), 64},    // to 4/5 twice
         {QSize(400, 200), 32},    // 1000 > 2 × 320: halved, then to 4/5 twice
         {QSize(0, 0), 1},         // nothing to fit into: stops at the smallest size
-        {QSize(0, 400), 1},
-        {QSize(3, 1), 1},
+        {QSize(0, 400), 1},      {QSize(3, 1), 1},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(MessageFontTenths(c.area, tenPerTenth), c.expected) << c.area.width() << "x" << c.area.height();
+        EXPECT_EQ(MessageFontTenths(c.area, tenPerTenth), c.expected)
+            << c.area.width() << "x" << c.area.height();
     }
     // A text that never fits still ends the loop.
     EXPECT_EQ(MessageFontTenths(QSize(10, 1000), [](int) { return std::numeric_limits<int>::max(); }), 1);

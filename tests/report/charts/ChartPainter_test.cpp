@@ -6,8 +6,8 @@
 #include <QPdfWriter>
 
 #include <cstdio>
-#include <numbers>
 #include <filesystem>
+#include <numbers>
 
 #include "report/charts/BarLayout.h"
 #include "report/charts/ChartPainter.h"

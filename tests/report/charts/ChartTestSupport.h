@@ -1,10 +1,10 @@
 // Internal: what the chart tests share: the application object that fonts need, colour probes.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <QColor>
 #include <QGuiApplication>
 #include <QImage>
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>

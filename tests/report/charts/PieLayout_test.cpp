@@ -69,7 +69,9 @@ std::vector<PieLabelRequest> Requests(std::initializer_list<double> middles, con
     return requests;
 }
 
-int SevenPerChar(const QString& text) { return static_cast<int>(text.size()) * 7; }
+int SevenPerChar(const QString& text) {
+    return static_cast<int>(text.size()) * 7;
+}
 
 /// No two label texts overlap, and every text lies within the area's height.
 void ExpectApartAndInside(const PieLabels& placed) {
@@ -85,8 +87,8 @@ void ExpectApartAndInside(const PieLabels& placed) {
 
 TEST(PieLabelsTest, CrowdedLabelsArePushedApartUnderTheFirstRule) {
     // Slices a few degrees wide on both sides, and across 3 o'clock (355° and 5°).
-    const PieLabels placed = PlacePieLabels(kArea, kCentre, 96, Requests({5, 10, 15, 20, 160, 165, 170, 350, 355}),
-                                            kTextHeight, SevenPerChar);
+    const PieLabels placed = PlacePieLabels(
+        kArea, kCentre, 96, Requests({5, 10, 15, 20, 160, 165, 170, 350, 355}), kTextHeight, SevenPerChar);
     EXPECT_EQ(placed.rule, 0);
     ASSERT_EQ(placed.labels.size(), 9u);
     ExpectApartAndInside(placed);
@@ -123,7 +125,8 @@ TEST(PieLabelsTest, LooserRulesWhenLabelsLeaveTheArea) {
 
 TEST(PieLabelsTest, TextsCrossingTheSideComeBackAndShortenTheirLine) {
     const QString wide(60, QLatin1Char('W'));  // 420 pixels
-    const PieLabels placed = PlacePieLabels(kArea, kCentre, 96, Requests({30, 200}, wide), kTextHeight, SevenPerChar);
+    const PieLabels placed =
+        PlacePieLabels(kArea, kCentre, 96, Requests({30, 200}, wide), kTextHeight, SevenPerChar);
     ASSERT_EQ(placed.labels.size(), 2u);
     const PieLabel& right = placed.labels[0];
     const PieLabel& left = placed.labels[1];
@@ -134,8 +137,10 @@ TEST(PieLabelsTest, TextsCrossingTheSideComeBackAndShortenTheirLine) {
 
     // A text that overflows by less than 40 pixels takes only that much of its line.
     const QString fits(15, QLatin1Char('W'));  // 105 pixels from 408: 10 too many
-    const PieLabel near = PlacePieLabels(kArea, kCentre, 96, Requests({0}), kTextHeight, SevenPerChar).labels[0];
-    const PieLabel nudged = PlacePieLabels(kArea, kCentre, 96, Requests({0}, fits), kTextHeight, SevenPerChar).labels[0];
+    const PieLabel near =
+        PlacePieLabels(kArea, kCentre, 96, Requests({0}), kTextHeight, SevenPerChar).labels[0];
+    const PieLabel nudged =
+        PlacePieLabels(kArea, kCentre, 96, Requests({0}, fits), kTextHeight, SevenPerChar).labels[0];
     EXPECT_NEAR(near.lineEnd.x(), near.elbow.x() + 40, 1e-9);
     EXPECT_GT(nudged.lineEnd.x(), nudged.elbow.x());
     EXPECT_LT(nudged.lineEnd.x(), nudged.elbow.x() + 40);
