@@ -73,6 +73,7 @@ StatusPage::StatusPage(CProjectLists& lists, Prompts& prompts, QWidget* parent)
     m_pDay->setDisplayFormat("yyyy/MM/dd");
     m_pPeriod->setObjectName("statusPeriod");
     m_pPeriod->setMaxLength(5);
+    m_pPeriod->setMaximumWidth(70);
     m_pPeriod->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,5}"), m_pPeriod));
     m_pSearch->setObjectName("statusSearch");
     m_pSearch->setMaxLength(1023);
