@@ -18,8 +18,8 @@ void RenderPage(QPainter& painter, const QRect& page, const PrintedPage& content
     const QFont font = HeadingFont();
     painter.save();
     painter.setFont(font);
-    const QRect heading =
-        QFontMetrics(font, painter.device()).boundingRect(page, Qt::AlignLeft | Qt::AlignTop, content.heading);
+    const QRect heading = QFontMetrics(font, painter.device())
+                              .boundingRect(page, Qt::AlignLeft | Qt::AlignTop, content.heading);
     painter.fillRect(heading, Qt::white);
     painter.setPen(Qt::black);
     painter.drawText(page, Qt::AlignLeft | Qt::AlignTop, content.heading);

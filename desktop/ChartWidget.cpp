@@ -67,7 +67,8 @@ bool ChartWidget::event(QEvent* event) {
         auto* help = static_cast<QHelpEvent*>(event);
         const int item = ItemAt(help->pos());
         if (item >= 0)
-            QToolTip::showText(help->globalPos(), m_Model.Items()[static_cast<std::size_t>(item)].tipText, this);
+            QToolTip::showText(help->globalPos(), m_Model.Items()[static_cast<std::size_t>(item)].tipText,
+                               this);
         else
             QToolTip::hideText();
         return true;

@@ -66,7 +66,8 @@ bool PreviewByTime::BucketLength(std::int64_t& length) const {
 QString PreviewByTime::Heading(const ContentTally& tally) const {
     return QString("%1\n%2 (%3)\nUnit: %4%5\n%6")
         .arg(m_sTitle, QString::fromStdString(tally.contentId), QString::fromStdString(tally.fileName),
-             m_pCount->text(), Unit() == BucketUnit::Day ? " day(s)" : " hour(s)", UnitTypeLine(CurrentMeasure()));
+             m_pCount->text(), Unit() == BucketUnit::Day ? " day(s)" : " hour(s)",
+             UnitTypeLine(CurrentMeasure()));
 }
 
 QString PreviewByTime::PrintHeading() const {
@@ -79,7 +80,8 @@ void PreviewByTime::FillModel(ChartModel& model, const std::vector<TimeBucket>& 
     const bool count = CurrentMeasure() == Measure::Count;
     for (const TimeBucket& bucket : buckets)
         model.AddValue(static_cast<double>(count ? bucket.count : bucket.duration),
-                       QString::fromStdString(bucket.shortLabel), QString::fromStdString(bucket.longLabel).trimmed());
+                       QString::fromStdString(bucket.shortLabel),
+                       QString::fromStdString(bucket.longLabel).trimmed());
 }
 
 void PreviewByTime::FillChart() {

@@ -96,7 +96,8 @@ ReportChoiceDialog::ReportChoiceDialog(Prompts& prompts, QWidget* parent)
     layout->addWidget(buttons);
 }
 
-void ReportChoiceDialog::SetRange(QDate from, int fromHour, int fromMinute, QDate to, int toHour, int toMinute) {
+void ReportChoiceDialog::SetRange(QDate from, int fromHour, int fromMinute, QDate to, int toHour,
+                                  int toMinute) {
     m_pFromDate->setDate(from);
     m_pFromHour->setCurrentIndex(fromHour);
     m_pFromMinute->setCurrentIndex(fromMinute);
@@ -108,18 +109,18 @@ void ReportChoiceDialog::SetRange(QDate from, int fromHour, int fromMinute, QDat
 void ReportChoiceDialog::ApplyPreset(Preset preset, QDate today) {
     QDate from = today, to = today;
     switch (preset) {
-    case Preset::Today:
-        break;
-    case Preset::Yesterday:
-        from = to = today.addDays(-1);
-        break;
-    case Preset::LastSevenDays:
-        from = today.addDays(-6);
-        break;
-    case Preset::LastMonth:
-        to = QDate(today.year(), today.month(), 1).addDays(-1);
-        from = QDate(to.year(), to.month(), 1);
-        break;
+        case Preset::Today:
+            break;
+        case Preset::Yesterday:
+            from = to = today.addDays(-1);
+            break;
+        case Preset::LastSevenDays:
+            from = today.addDays(-6);
+            break;
+        case Preset::LastMonth:
+            to = QDate(today.year(), today.month(), 1).addDays(-1);
+            from = QDate(to.year(), to.month(), 1);
+            break;
     }
     SetRange(from, 0, 0, to, 23, 59);
 }

@@ -47,5 +47,6 @@ QStringList DescriptionTitles(const std::string& d1, const std::string& d2, cons
     auto title = [](const std::string& text, const char* fallback) {
         return text.empty() ? QString(fallback) : QString::fromStdString(text);
     };
-    return {title(d1, qmtext::kDescription1), title(d2, qmtext::kDescription2), title(d3, qmtext::kDescription3)};
+    return {title(d1, qmtext::kDescription1), title(d2, qmtext::kDescription2),
+            title(d3, qmtext::kDescription3)};
 }

@@ -59,7 +59,8 @@ QPushButton* AddButton(QBoxLayout* row, const char* text, const char* name, QWid
 }  // namespace
 
 QString UnitTypeLine(Measure measure) {
-    return measure == Measure::Count ? QStringLiteral("Unit Type: Count") : QStringLiteral("Unit Type: Duration");
+    return measure == Measure::Count ? QStringLiteral("Unit Type: Count")
+                                     : QStringLiteral("Unit Type: Duration");
 }
 
 ReportPreview::ReportPreview(const std::vector<ContentTally>& tallies, const ReportPeriod& period,
@@ -183,14 +184,14 @@ std::vector<PrintedPage> ReportPreview::PagesToPrint() {
 
 void ReportPreview::PrintTo(QPrinter& printer, const std::vector<PrintedPage>& pages) {
     switch (PrintPages(printer, pages, m_pChart->ChartArea().width())) {
-    case PrintOutcome::Printed:
-        break;
-    case PrintOutcome::NotStarted:
-        m_Prompts.Warn(qmtext::kPrinterFailed);
-        break;
-    case PrintOutcome::PageFailed:
-        m_Prompts.Warn(qmtext::kPageFailed);
-        break;
+        case PrintOutcome::Printed:
+            break;
+        case PrintOutcome::NotStarted:
+            m_Prompts.Warn(qmtext::kPrinterFailed);
+            break;
+        case PrintOutcome::PageFailed:
+            m_Prompts.Warn(qmtext::kPageFailed);
+            break;
     }
 }
 
@@ -242,11 +243,12 @@ void ReportPreview::ExportReport() {
     options.images = &images;
     ExportOutcome outcome;
     SetBusy(true);
-    const bool finished = RunWithProgress(m_Job, this, qmtext::kPreparingChart, [&](ReportProgress& progress) {
-        CancellableDocuments store(progress);
-        options.store = &store;
-        outcome = ExportStatistics(folder.toStdString(), m_Tallies, m_Period, options);
-    });
+    const bool finished =
+        RunWithProgress(m_Job, this, qmtext::kPreparingChart, [&](ReportProgress& progress) {
+            CancellableDocuments store(progress);
+            options.store = &store;
+            outcome = ExportStatistics(folder.toStdString(), m_Tallies, m_Period, options);
+        });
     SetBusy(false);
     if (!finished) {
         m_Prompts.Warn(qmtext::kExportIncomplete);
@@ -300,8 +302,8 @@ void ReportPreview::reject() {
 
 // ----- by content -----
 
-PreviewByFile::PreviewByFile(const std::vector<ContentTally>& tallies, const ReportPeriod& period, Prompts& prompts,
-                             QWidget* parent)
+PreviewByFile::PreviewByFile(const std::vector<ContentTally>& tallies, const ReportPeriod& period,
+                             Prompts& prompts, QWidget* parent)
     : ReportPreview(tallies, period, prompts, parent) {
     setObjectName("previewByFile");
     setWindowTitle(qmtext::kPreviewByFile);
@@ -318,9 +320,12 @@ void PreviewByFile::FillChart() {
     model.RemoveAll();
     const Measure measure = CurrentMeasure();
     for (const ContentTally& tally : m_Tallies) {
-        const double value = static_cast<double>(measure == Measure::Count ? tally.playCount : tally.totalDuration);
+        const double value =
+            static_cast<double>(measure == Measure::Count ? tally.playCount : tally.totalDuration);
         const QString id = QString::fromStdString(tally.contentId);
-        model.AddValue(value, id, QString("%1 (%2)\n%3").arg(id, QString::fromStdString(tally.fileName)).arg(value, 0, 'f', 0));
+        model.AddValue(
+            value, id,
+            QString("%1 (%2)\n%3").arg(id, QString::fromStdString(tally.fileName)).arg(value, 0, 'f', 0));
     }
     m_pChart->Refresh();
 }

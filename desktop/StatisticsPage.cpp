@@ -100,10 +100,9 @@ void StatisticsPage::FillPlayers() {
                        DescriptionTitles(summary.description1, summary.description2, summary.description3),
                    {110, 100, 100, 100});
     for (const _HCONTENT& player : m_Lists.Data()[static_cast<std::size_t>(index)].players)
-        m_pPlayers->addTopLevelItem(new TextRow({QString::fromStdString(player.hostname),
-                                                 QString::fromStdString(player.description1),
-                                                 QString::fromStdString(player.description2),
-                                                 QString::fromStdString(player.description3)}));
+        m_pPlayers->addTopLevelItem(new TextRow(
+            {QString::fromStdString(player.hostname), QString::fromStdString(player.description1),
+             QString::fromStdString(player.description2), QString::fromStdString(player.description3)}));
 }
 
 void StatisticsPage::FillAgents() {
@@ -135,8 +134,8 @@ void StatisticsPage::FillContents() {
         return;
     const _PROJECT_INFO& project = m_Lists.Projects()[static_cast<std::size_t>(index)];
     ProfileSummary summary;
-    CContentProfile().ReadSummary(ProfileFilePath(m_Lists.ProgramFolder(), project.name, ProfileKind::Content),
-                                  summary);
+    CContentProfile().ReadSummary(
+        ProfileFilePath(m_Lists.ProgramFolder(), project.name, ProfileKind::Content), summary);
     SetListColumns(m_pContents,
                    {qmtext::kContentIdColumn, qmtext::kFilenameColumn, qmtext::kDurationColumn,
                     DescriptionTitles(summary.description1, {}, {})[0]},
@@ -183,11 +182,12 @@ bool StatisticsPage::RunReport(const ReportPeriod& period, ReportChoiceDialog::K
 
     BillingReadResult read;
     m_pReport->setEnabled(false);
-    const bool finished = RunWithProgress(m_Job, this, qmtext::kPreparingChart, [&](ReportProgress& progress) {
-        RequestServiceFlush(m_Handshake);
-        if (progress.KeepGoing())
-            read = ReadBillingPeriod(m_Tallies, players, period, folder, &progress);
-    });
+    const bool finished =
+        RunWithProgress(m_Job, this, qmtext::kPreparingChart, [&](ReportProgress& progress) {
+            RequestServiceFlush(m_Handshake);
+            if (progress.KeepGoing())
+                read = ReadBillingPeriod(m_Tallies, players, period, folder, &progress);
+        });
     m_pReport->setEnabled(true);
     if (!finished || read.cancelled)
         return false;

@@ -109,7 +109,8 @@ StatusPage::StatusPage(CProjectLists& lists, Prompts& prompts, QWidget* parent)
         if (index < 0)
             return;
         m_nProject = index;
-        m_pPeriod->setText(QString::number(m_Lists.Projects()[static_cast<std::size_t>(index)].content_expire));
+        m_pPeriod->setText(
+            QString::number(m_Lists.Projects()[static_cast<std::size_t>(index)].content_expire));
         BuildColumns();
         Refresh();
     });
@@ -166,10 +167,10 @@ void StatusPage::BuildColumns() {
     const int index = m_pProject->currentIndex();
     ProfileSummary summary;
     if (index >= 0)
-        CClientProfile().ReadSummary(ProfileFilePath(m_Lists.ProgramFolder(),
-                                                     m_Lists.Projects()[static_cast<std::size_t>(index)].name,
-                                                     ProfileKind::Player),
-                                     summary);
+        CClientProfile().ReadSummary(
+            ProfileFilePath(m_Lists.ProgramFolder(), m_Lists.Projects()[static_cast<std::size_t>(index)].name,
+                            ProfileKind::Player),
+            summary);
     SetListColumns(m_pStatus,
                    QStringList{qmtext::kStatusColumn, qmtext::kHostnameColumn, qmtext::kLogTimeColumn} +
                        DescriptionTitles(summary.description1, summary.description2, summary.description3),
@@ -205,18 +206,18 @@ void StatusPage::Refresh() {
     int period = project.content_expire;
     int typed = 0;
     switch (ParseStatusPeriod(m_pPeriod->text().toStdString(), typed)) {
-    case StatusPeriodCheck::Ok:
-        if (typed != project.content_expire && !m_Lists.SetStatusPeriod(project.name, typed))
-            m_Prompts.Warn(qmtext::kSaveFailed);
-        period = typed;
-        break;
-    case StatusPeriodCheck::Empty:
-        break;
-    case StatusPeriodCheck::Refused:
-        // A refused value is never used: the list is made with the stored period.
-        m_Prompts.Warn(StatusPeriodMessage());
-        m_pPeriod->setText(QString::number(period));
-        break;
+        case StatusPeriodCheck::Ok:
+            if (typed != project.content_expire && !m_Lists.SetStatusPeriod(project.name, typed))
+                m_Prompts.Warn(qmtext::kSaveFailed);
+            period = typed;
+            break;
+        case StatusPeriodCheck::Empty:
+            break;
+        case StatusPeriodCheck::Refused:
+            // A refused value is never used: the list is made with the stored period.
+            m_Prompts.Warn(StatusPeriodMessage());
+            m_pPeriod->setText(QString::number(period));
+            break;
     }
     // A newer refresh supersedes every older one: their results are dropped.
     for (auto& old : m_Jobs)
@@ -270,11 +271,11 @@ void StatusPage::Apply(const StatusRun& run) {
     const auto& players = m_Lists.Data()[static_cast<std::size_t>(index)].players;
     for (std::size_t i = 0; i < players.size() && i < run.statuses.size(); ++i) {
         const bool connected = run.statuses[i].connected;
-        auto* row = new TextRow({connected ? "  " : " ", QString::fromStdString(players[i].hostname),
-                                 run.lastVisitExists ? QString::fromStdString(run.statuses[i].logTime) : QString(),
-                                 QString::fromStdString(players[i].description1),
-                                 QString::fromStdString(players[i].description2),
-                                 QString::fromStdString(players[i].description3)});
+        auto* row = new TextRow(
+            {connected ? "  " : " ", QString::fromStdString(players[i].hostname),
+             run.lastVisitExists ? QString::fromStdString(run.statuses[i].logTime) : QString(),
+             QString::fromStdString(players[i].description1), QString::fromStdString(players[i].description2),
+             QString::fromStdString(players[i].description3)});
         row->setIcon(kMark, StatusMark(connected));
         row->setData(kMark, Qt::UserRole, connected);
         m_pStatus->addTopLevelItem(row);

@@ -5,6 +5,7 @@
 #include <QProgressDialog>
 #include <QTimer>
 
+#include <climits>
 #include <cmath>
 
 WorkerJob::WorkerJob(QObject* parent) : QObject(parent) {}
@@ -49,7 +50,8 @@ int WorkerJob::Percent() const {
     const std::int64_t total = m_nTotal;
     if (total <= 0)
         return 0;
-    return static_cast<int>(std::lround(static_cast<double>(m_nPosition) * 100.0 / static_cast<double>(total)));
+    return static_cast<int>(
+        std::lround(static_cast<double>(m_nPosition) * 100.0 / static_cast<double>(total)));
 }
 
 QProgressDialog* MakeJobProgress(WorkerJob& job, const QString& text, QWidget* parent) {
@@ -63,11 +65,12 @@ QProgressDialog* MakeJobProgress(WorkerJob& job, const QString& text, QWidget* p
     QObject::connect(dialog, &QProgressDialog::canceled, &job, &WorkerJob::Cancel);
     auto* timer = new QTimer(dialog);
     QObject::connect(timer, &QTimer::timeout, dialog, [dialog, &job] {
-        // The bar counts real steps (folder days x players), which may pass what an int holds.
+        // The bar counts the real steps (folder days x players); only a range beyond an int is scaled.
         const std::int64_t total = job.Total();
         if (total > 0) {
-            dialog->setMaximum(1000);
-            dialog->setValue(static_cast<int>(std::min<std::int64_t>(job.Position() * 1000 / total, 1000)));
+            const std::int64_t scale = total > INT_MAX ? total / 1000000 + 1 : 1;
+            dialog->setMaximum(static_cast<int>(total / scale));
+            dialog->setValue(static_cast<int>(std::min(job.Position(), total) / scale));
         }
         dialog->setWindowTitle(QString("Progress [%1%]").arg(job.Percent()));
     });

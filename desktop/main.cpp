@@ -4,9 +4,9 @@
 #include <cstdlib>
 
 #include "desktop/MainWindow.h"
+#include "desktop/PreviewScreenshots.h"
 #include "desktop/QuillmarkTexts.h"
 #include "desktop/Screenshots.h"
-#include "desktop/PreviewScreenshots.h"
 #include "desktop/WidgetPrompts.h"
 #include "platform/NamedMutex.h"
 #include "profile/CProjectLists.h"

@@ -65,7 +65,7 @@ fi
 
 mkdir -p "$out" "$work/run"
 chmod 700 "$work/run"
-env QUILL_HOME="$home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" \
+env QUILL_HOME="$home" NORVALE_REGISTRY_ROOT="${NORVALE_REGISTRY_ROOT:-$work/registry}" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" \
 	QT_QPA_PLATFORM=xcb QUILLMARK_SCREENSHOTS="$out" \
 	xvfb-run -a -s "-screen 0 1280x800x24" "$bin"
 ls -1 "$out"

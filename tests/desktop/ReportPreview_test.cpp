@@ -46,7 +46,9 @@ class Preview : public QuillmarkTest {
         return preview;
     }
 
-    static QColor PixelAt(ChartWidget* chart, QPoint point) { return chart->grab().toImage().pixelColor(point); }
+    static QColor PixelAt(ChartWidget* chart, QPoint point) {
+        return chart->grab().toImage().pixelColor(point);
+    }
 
     ReportPeriod m_Period;
     std::vector<ContentTally> m_Tallies;
@@ -70,7 +72,8 @@ TEST_F(Preview, BarsAndSlicesShowTheSchemeColoursAndSwitchWithTheRadios) {
         EXPECT_EQ(chart->ItemAt(bar.center()), i);
     }
     EXPECT_GT(items[0].barRect.height(), items[1].barRect.height());
-    EXPECT_EQ(bars.pixelColor(items[0].barRect.center().x(), 3), QColor(Qt::white)) << "above the tallest bar";
+    EXPECT_EQ(bars.pixelColor(items[0].barRect.center().x(), 3), QColor(Qt::white))
+        << "above the tallest bar";
     EXPECT_EQ(chart->ItemAt(QPoint(items[2].barRect.right() + 60, items[0].barRect.center().y())), -1);
 
     Find<QRadioButton>(preview.get(), "pieRadio")->click();
@@ -132,8 +135,8 @@ TEST_F(Preview, BucketFieldRefusesOutOfRangeCountsOnceEachAndKeepsTheChart) {
         bool accepted;
         std::size_t buckets;
     };
-    const Case cases[] = {{"", false, 3}, {"0", false, 3}, {"8785", false, 3}, {"12abc", true, 1},
-                          {"2", true, 2}, {"8784", true, 1}};
+    const Case cases[] = {{"", false, 3},     {"0", false, 3}, {"8785", false, 3},
+                          {"12abc", true, 1}, {"2", true, 2},  {"8784", true, 1}};
     for (const Case& c : cases) {
         m_Prompts.shown.clear();
         field->setText(c.text);
@@ -173,9 +176,9 @@ TEST_F(Preview, PrintAndPdfCarryTheHeadingsAndOnePagePerContent) {
     for (const char* heading : {"A (A.mp4)", "B (B.mp4)", "C (C.mp4)", "Unit: 1 day(s)", "Unit Type: Count"})
         EXPECT_NE(text.find(heading), std::string::npos) << heading;
     EXPECT_EQ(screen.Items().size(), before);
-    EXPECT_EQ(screen.Items()[0].label, QString::fromStdString(BuildTimeline(m_Tallies[0], m_Period, 86400,
-                                                                           BucketUnit::Day, false)[0]
-                                                                  .shortLabel));
+    EXPECT_EQ(screen.Items()[0].label,
+              QString::fromStdString(
+                  BuildTimeline(m_Tallies[0], m_Period, 86400, BucketUnit::Day, false)[0].shortLabel));
 
     // A refused bucket count prints nothing and never opens the Print dialog.
     Find<QLineEdit>(byTime.get(), "bucketCount")->setText("0");
@@ -219,7 +222,7 @@ TEST_F(Preview, ThePrintQuestionComesForBarChartsOfMoreThanThirtyItems) {
         if (c.asks)
             m_Prompts.answers = {Prompts::Answer::No};  // declined: nothing printed
         else
-            m_Prompts.prints = {false};                 // the Print dialog cancelled
+            m_Prompts.prints = {false};  // the Print dialog cancelled
         preview->Print();
         EXPECT_EQ(m_Prompts.shown.contains(qmtext::kTooManyBars), c.asks) << c.items;
         EXPECT_TRUE(m_Prompts.AllUsed()) << c.items;

@@ -42,7 +42,9 @@ class StatisticsEndToEnd : public PexwellFixture {
     }
 
     fs::path QuillHome() const { return m_Root / "quill"; }
-    std::string ProfilePath(ProfileKind kind) const { return ProfileFilePath(QuillHome().string(), "demo", kind); }
+    std::string ProfilePath(ProfileKind kind) const {
+        return ProfileFilePath(QuillHome().string(), "demo", kind);
+    }
 };
 
 struct Sums {
@@ -56,7 +58,8 @@ void AddSent(const std::string& report, std::map<std::string, Sums>& sent) {
     for (std::string line; std::getline(lines, line);) {
         char name[256];
         long long plays = 0, seconds = 0;
-        if (std::sscanf(line.c_str(), "content %255s plays %lld duration %lld", name, &plays, &seconds) == 3) {
+        if (std::sscanf(line.c_str(), "content %255s plays %lld duration %lld", name, &plays, &seconds) ==
+            3) {
             Sums& sums = sent[fs::path(name).filename().string()];
             sums.plays += plays;
             sums.seconds += seconds;

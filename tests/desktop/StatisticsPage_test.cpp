@@ -26,12 +26,10 @@ class StatisticsPageTest : public QuillmarkTest {
   protected:
     void SetUp() override {
         QuillmarkTest::SetUp();
-        ::setenv("NORVALE_REGISTRY_ROOT", At("registry").c_str(), 1);
         m_Period = {Local(2024, 5, 1), Local(2024, 5, 2, 23, 59, 59)};
     }
     void TearDown() override {
         m_pPage.reset();
-        ::unsetenv("NORVALE_REGISTRY_ROOT");
         QuillmarkTest::TearDown();
     }
 
@@ -42,14 +40,17 @@ class StatisticsPageTest : public QuillmarkTest {
         const std::string main = MainProfile();
         ASSERT_EQ(CProject().AddProject(main, {"Alpha", Service(), 15}), ProjectResult::Ok);
         ASSERT_EQ(CProject().AddProject(main, {"Beta", Service(), 15}), ProjectResult::Ok);
-        ASSERT_TRUE(CClientProfile().WriteProfile(ProfileFile("Alpha", ProfileKind::Player), {"", 1, 3, "Site", "", ""},
-                                                  {{"h1", "a", "", ""}, {"h2", "b", "", ""}, {"h3", "c", "", ""}}));
-        ASSERT_TRUE(CContentProfile().WriteProfile(ProfileFile("Alpha", ProfileKind::Content), {"Alpha", 1, 1, "", "", ""},
+        ASSERT_TRUE(CClientProfile().WriteProfile(
+            ProfileFile("Alpha", ProfileKind::Player), {"", 1, 3, "Site", "", ""},
+            {{"h1", "a", "", ""}, {"h2", "b", "", ""}, {"h3", "c", "", ""}}));
+        ASSERT_TRUE(CContentProfile().WriteProfile(ProfileFile("Alpha", ProfileKind::Content),
+                                                   {"Alpha", 1, 1, "", "", ""},
                                                    {{"c1", "ag1", "one.mp4", 0, ""},
                                                     {"c2", "ag1", "two.mp4", 0, ""},
                                                     {"c3", "ag1", "three.mp4", 0, ""},
                                                     {"c4", "ag2", "four.mp4", 0, ""}}));
-        ASSERT_TRUE(CClientProfile().WriteProfile(ProfileFile("Beta", ProfileKind::Player), {}, {{"h1", "", "", ""}}));
+        ASSERT_TRUE(CClientProfile().WriteProfile(ProfileFile("Beta", ProfileKind::Player), {},
+                                                  {{"h1", "", "", ""}}));
         ASSERT_TRUE(CContentProfile().WriteProfile(ProfileFile("Beta", ProfileKind::Content), {},
                                                    {{"b1", "other", "one.mp4", 0, ""}}));
         // Plays on 2024-05-01: h1 plays one.mp4 twice and three.mp4 once, h2 two.mp4 once, h3 one.mp4 once.
@@ -161,7 +162,8 @@ TEST_F(StatisticsPageTest, PeriodChecksOfTheChoiceDialog) {
     const Case cases[] = {
         {"same minute", QDate(2010, 3, 5), 8, 30, QDate(2010, 3, 5), 8, 30, nullptr},
         {"366 days", QDate(2010, 1, 1), 0, 0, QDate(2011, 1, 2), 23, 59, nullptr},
-        {"367 days", QDate(2010, 1, 1), 0, 0, QDate(2011, 1, 3), 0, 0, "The maximum period of report is 366 days."},
+        {"367 days", QDate(2010, 1, 1), 0, 0, QDate(2011, 1, 3), 0, 0,
+         "The maximum period of report is 366 days."},
         {"reversed", QDate(2010, 3, 5), 8, 31, QDate(2010, 3, 5), 8, 30, "Incorrect period."},
     };
     for (const Case& c : cases) {

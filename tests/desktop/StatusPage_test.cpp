@@ -23,19 +23,17 @@ class StatusPageTest : public QuillmarkTest {
   protected:
     void SetUp() override {
         QuillmarkTest::SetUp();
-        ::setenv("NORVALE_REGISTRY_ROOT", At("registry").c_str(), 1);
         const std::string main = MainProfile();
         ASSERT_EQ(CProject().AddProject(main, {"Alpha", At("service"), 15}), ProjectResult::Ok);
-        ASSERT_TRUE(CClientProfile().WriteProfile(ProfileFile("Alpha", ProfileKind::Player), {"", 1, 3, "Site", "", ""},
-                                                  {{"h1", "north", "", ""}, {"h2", "south", "", ""},
-                                                   {"h3", "east", "", "lobby"}}));
+        ASSERT_TRUE(CClientProfile().WriteProfile(
+            ProfileFile("Alpha", ProfileKind::Player), {"", 1, 3, "Site", "", ""},
+            {{"h1", "north", "", ""}, {"h2", "south", "", ""}, {"h3", "east", "", "lobby"}}));
         // h1 is keyed in another letter case; h2 is not in the file.
         PutFile(At("service"), "log/" + DayFolder(2024, 5, 1) + "/LAST_VISIT.TXT",
                 "[last_visit]\r\nH1=09:50:00\r\nh3=08:00:00\r\n");
     }
     void TearDown() override {
         m_pPage.reset();
-        ::unsetenv("NORVALE_REGISTRY_ROOT");
         QuillmarkTest::TearDown();
     }
 
@@ -52,14 +50,17 @@ class StatusPageTest : public QuillmarkTest {
         Settle();
     }
 
-    void Settle() { ASSERT_TRUE(WaitUntil([this] { return !m_pPage->Refreshing(); })); }
+    void Settle() {
+        ASSERT_TRUE(WaitUntil([this] { return !m_pPage->Refreshing(); }));
+    }
 
     /// Each row as "<mark>|<host>|<log time>", the mark "C" for connected and "D" otherwise.
     QStringList Rows() const {
         QStringList rows;
         for (int i = 0; i < m_pList->topLevelItemCount(); ++i) {
             const QTreeWidgetItem* row = m_pList->topLevelItem(i);
-            rows << QString("%1|%2|%3").arg(row->text(0) == "  " ? "C" : "D", row->text(1), row->text(2).trimmed());
+            rows << QString("%1|%2|%3")
+                        .arg(row->text(0) == "  " ? "C" : "D", row->text(1), row->text(2).trimmed());
         }
         return rows;
     }
@@ -84,7 +85,8 @@ TEST_F(StatusPageTest, TheListShowsEachPlayerWithItsMarkTimeAndTheSummary) {
     EXPECT_EQ(m_pList->headerItem()->text(3), "Site");
     EXPECT_EQ(m_pList->headerItem()->text(5), "Description-3");
     EXPECT_EQ(Summary(), (QStringList{"Number of Players : 3", "Number of disconnected players : 2",
-                                      "Disconnected player 1 : h2 south   ", "Disconnected player 2 : h3 east  lobby "}));
+                                      "Disconnected player 1 : h2 south   ",
+                                      "Disconnected player 2 : h3 east  lobby "}));
 
     // A day without a last-visit file: everyone disconnected, no times.
     m_pPage->SetDay(QDate(2024, 5, 2));
@@ -102,9 +104,9 @@ TEST_F(StatusPageTest, ThePeriodFieldIsStoredOrRefusedAndTheListUsesTheStoredVal
         const char* h3;
     };
     const Case cases[] = {
-        {"120", "120", 120, false, "C"},    // 08:00 + 120 min reaches 10:00
-        {"10081", "120", 120, true, "C"},   // refused: the stored 120 is used, never a made-up list
-        {"", "", 120, false, "C"},          // empty: the stored period
+        {"120", "120", 120, false, "C"},   // 08:00 + 120 min reaches 10:00
+        {"10081", "120", 120, true, "C"},  // refused: the stored 120 is used, never a made-up list
+        {"", "", 120, false, "C"},         // empty: the stored period
         {"10080", "10080", 10080, false, "C"},
         {"15", "15", 15, false, "D"},
     };
@@ -115,8 +117,8 @@ TEST_F(StatusPageTest, ThePeriodFieldIsStoredOrRefusedAndTheListUsesTheStoredVal
         Settle();
         EXPECT_EQ(m_pPeriod->text(), c.fieldAfter) << c.typed;
         EXPECT_EQ(m_pLists->Projects()[0].content_expire, c.stored) << c.typed;
-        EXPECT_EQ(m_Prompts.shown, c.refused ? QStringList{"The maximum number of status period is 10080."}
-                                             : QStringList{})
+        EXPECT_EQ(m_Prompts.shown,
+                  c.refused ? QStringList{"The maximum number of status period is 10080."} : QStringList{})
             << c.typed;
         EXPECT_EQ(Rows().value(2).left(1), c.h3) << c.typed;
         EXPECT_EQ(Rows().value(0).left(1), "C") << c.typed;
@@ -147,6 +149,23 @@ TEST_F(StatusPageTest, ANewerRefreshMakesTheOlderResultStale) {
     Settle();
     EXPECT_EQ(Rows(), (QStringList{"C|h1|09:50:00", "D|h2|", "D|h3|08:00:00"})) << "the newer day's list";
     EXPECT_TRUE(Find<QPushButton>(m_pPage.get(), "statusRefresh")->isEnabled());
+}
+
+TEST_F(StatusPageTest, ClosingWhileARefreshRunsJoinsItsWorker) {
+    OpenPage();
+    platform::RegistryKey key;
+    ASSERT_TRUE(key.Create(platform::kHiveLocalMachine, "SOFTWARE\\Norvale\\Pexwell\\Event"));
+    key.WriteDword("IsRunning", 1);
+    FlushHandshake slow;
+    slow.interval = std::chrono::milliseconds(20);
+    m_pPage->SetFlushHandshake(slow);
+    Find<QPushButton>(m_pPage.get(), "statusRefresh")->click();
+    ASSERT_TRUE(m_pPage->Refreshing());
+    EXPECT_TRUE(m_pPage->MayLeave());
+    m_pPage.reset();  // waits for the worker: the handshake ends as a silent service's does
+    std::uint32_t running = 1;
+    ASSERT_TRUE(key.ReadDword("IsRunning", running));
+    EXPECT_EQ(running, 0u);
 }
 
 TEST_F(StatusPageTest, SearchFindsHostsTimesAndDescriptionsButNotTheMark) {
