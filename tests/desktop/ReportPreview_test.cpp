@@ -263,6 +263,28 @@ TEST_F(Preview, ExportWritesTheReportAndReportsEachFailedStepOnce) {
     EXPECT_TRUE(fs::is_regular_file(taken / "Report_files"));
 }
 
+TEST_F(Preview, ACancelledExportSaysTheFolderHoldsAnIncompleteReport) {
+    // A year of day pages for many contents takes long enough to be cancelled half way.
+    m_Period = {Local(2023, 1, 1), Local(2023, 12, 31, 23, 59, 59)};
+    std::vector<std::string> ids;
+    for (int i = 0; i < 40; ++i)
+        ids.push_back("C" + std::to_string(i));
+    MakeContents(ids, std::vector<int>(ids.size(), 1));
+    auto preview = Open<PreviewByFile>();
+    m_Prompts.files = {QString::fromStdString(At("cancelled"))};
+    fs::create_directories(At("cancelled"));
+    WhenModalNamed("progress", [](QWidget* progress) {
+        QTest::qWait(30);
+        QTest::keyClick(progress, Qt::Key_Escape);
+    });
+    Find<QPushButton>(preview.get(), "exportButton")->click();
+    EXPECT_TRUE(m_Prompts.shown.contains(qmtext::kExportIncomplete))
+        << m_Prompts.shown.join('|').toStdString();
+    EXPECT_FALSE(Find<QPushButton>(preview.get(), "openButton")->isEnabled());
+    EXPECT_TRUE(Find<QPushButton>(preview.get(), "exportButton")->isEnabled());
+    EXPECT_FALSE(fs::exists(At("cancelled/C39.xls")));
+}
+
 TEST_F(Preview, AnUnsafeContentIdWritesNothingOutsideTheFolder) {
     MakeContents({"../x", "B"}, {1, 1});
     auto preview = Open<PreviewByTime>();
