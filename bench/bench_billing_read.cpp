@@ -1,13 +1,13 @@
 // Reading speed of the billing reader against the cost of reading the same files at all.
 //
-//   bench_billing_read [--players P] [--days D] [--runs R] [--keep]
+//   bench_billing_read [--players P] [--days D] [--runs R] [--threads T] [--keep]
 //
 // Generates (outside the timing) a log tree of P players (200) x D days (30) with one play a minute:
 // 60 chosen contents, of which 6 carry a profile duration, and one line in ten naming a content that is
 // not chosen; a fifth of the lines carry no path. Then times, best of R runs (3) each:
 //  - `cat` of every billing file to /dev/null (the cost of reading the bytes),
 //  - one pass of `mawk` aggregating plays and durations per content with the same rules,
-//  - ReadBillingPeriod over the whole period.
+//  - ReadBillingPeriod over the whole period, with T reading threads (0, the default: as the programs do).
 // The totals of mawk must equal ours, else the run fails (exit status 1). The tree goes to a temporary
 // folder, removed afterwards unless --keep. The last line printed is
 // "<N> lines/s, <R>x mawk, <C>x cat, peak RSS <M> MiB": R is mawk's time over ours, C ours over cat's.
@@ -44,6 +44,7 @@ struct Options {
     int players = 200;
     int days = 30;
     int runs = 3;
+    unsigned threads = 0;
     bool keep = false;
 };
 
@@ -203,10 +204,14 @@ int main(int argc, char** argv) {
             options.days = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--runs" && i + 1 < argc)
             options.runs = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--threads" && i + 1 < argc)
+            options.threads = static_cast<unsigned>(std::max(0, std::atoi(argv[++i])));
         else if (arg == "--keep")
             options.keep = true;
         else {
-            std::fprintf(stderr, "usage: bench_billing_read [--players P] [--days D] [--runs R] [--keep]\n");
+            std::fprintf(
+                stderr,
+                "usage: bench_billing_read [--players P] [--days D] [--runs R] [--threads T] [--keep]\n");
             return 2;
         }
     }
@@ -238,8 +243,8 @@ int main(int argc, char** argv) {
     std::string awkOut = (root / "mawk.out").string();
     std::ofstream(profilePath) << profileText;
     std::ofstream(awkPath) << kAwkProgram;
-    std::printf("tree: %d players x %d days, %ld lines, %.0f MB in %zu files\n", options.players, options.days,
-                lines, static_cast<double>(bytes) / 1e6, files.size());
+    std::printf("tree: %d players x %d days, %ld lines, %.0f MB in %zu files\n", options.players,
+                options.days, lines, static_cast<double>(bytes) / 1e6, files.size());
 
     std::vector<std::string> catArgs{"cat"};
     catArgs.insert(catArgs.end(), files.begin(), files.end());
@@ -252,7 +257,7 @@ int main(int argc, char** argv) {
     std::vector<ContentTally> tallies;
     double ours = Best(options.runs, [&] {
         tallies = MakeTallies(contents, "", players);
-        return ReadBillingPeriod(tallies, players, period, root.string(), nullptr).Ok();
+        return ReadBillingPeriod(tallies, players, period, root.string(), nullptr, options.threads).Ok();
     });
 
     bool same = cat >= 0 && mawk >= 0 && ours >= 0;
@@ -272,12 +277,12 @@ int main(int argc, char** argv) {
     long long seconds = 0;
     for (const ContentTally& tally : tallies) {
         auto found = awkTotals.find(tally.fileName);
-        std::pair<long long, long long> expected = found == awkTotals.end() ? std::pair<long long, long long>{0, 0}
-                                                                            : found->second;
+        std::pair<long long, long long> expected =
+            found == awkTotals.end() ? std::pair<long long, long long>{0, 0} : found->second;
         if (expected.first != tally.playCount || expected.second != tally.totalDuration) {
-            std::printf("MISMATCH %s: ours %lld plays %lld s, mawk %lld plays %lld s\n", tally.fileName.c_str(),
-                        static_cast<long long>(tally.playCount), static_cast<long long>(tally.totalDuration),
-                        expected.first, expected.second);
+            std::printf("MISMATCH %s: ours %lld plays %lld s, mawk %lld plays %lld s\n",
+                        tally.fileName.c_str(), static_cast<long long>(tally.playCount),
+                        static_cast<long long>(tally.totalDuration), expected.first, expected.second);
             same = false;
         }
         plays += tally.playCount;
@@ -298,7 +303,8 @@ int main(int argc, char** argv) {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     std::printf("plays %lld, seconds %lld (equal in mawk)\n", plays, seconds);
-    std::printf("cat %.3f s, mawk %.3f s, ReadBillingPeriod %.3f s (best of %d)\n", cat, mawk, ours, options.runs);
+    std::printf("cat %.3f s, mawk %.3f s, ReadBillingPeriod %.3f s (best of %d)\n", cat, mawk, ours,
+                options.runs);
     std::printf("%.0f lines/s, %.1fx mawk, %.2fx cat, peak RSS %ld MiB\n", static_cast<double>(lines) / ours,
                 mawk / ours, ours / cat, usage.ru_maxrss / 1024);
     return 0;

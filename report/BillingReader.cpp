@@ -1,6 +1,5 @@
 #include "report/BillingReader.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,21 +8,20 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
-#include <cstring>
-#include <map>
 #include <optional>
 #include <set>
-#include <unordered_set>
+#include <system_error>
+#include <thread>
 
 #include "platform/AsciiCase.h"
 #include "platform/Files.h"
 #include "platform/LocalTime.h"
 #include "report/BillingLine.h"
+#include "report/FolderListing.h"
 #include "report/LocalCalendar.h"
 #include "report/TallyIndex.h"
 
@@ -32,49 +30,6 @@ namespace {
 constexpr std::size_t kReadBlock = 256 * 1024;  // large reads, small enough to stay in the cache
 constexpr unsigned kLinesPerCheck = 4096;       // lines between two KeepGoing calls
 
-std::string LowerAscii(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
-
-// The entries of one folder, listed once, for looking names up exactly and then without regard to case.
-class FolderListing {
-  public:
-    explicit FolderListing(const std::string& folder) {
-        DIR* dir = ::opendir(folder.c_str());
-        if (!dir)
-            return;
-        while (const dirent* entry = ::readdir(dir)) {
-            std::string name(entry->d_name);
-            if (name == "." || name == "..")
-                continue;
-            // Of several spellings, the one that sorts first answers a case-blind look-up, whatever order
-            // the folder lists them in.
-            auto [it, added] = m_Folded.emplace(LowerAscii(name), name);
-            if (!added && name < it->second)
-                it->second = name;
-            m_Names.insert(std::move(name));
-        }
-        ::closedir(dir);
-    }
-
-    /// The entry named `name`, else one that equals it without regard to ASCII case, else "".
-    std::string Resolve(const std::string& name) const {
-        if (m_Names.count(name))
-            return name;
-        auto it = m_Folded.find(LowerAscii(name));
-        return it == m_Folded.end() ? std::string() : it->second;
-    }
-
-  private:
-    std::unordered_set<std::string> m_Names;
-    std::map<std::string, std::string> m_Folded;
-};
-
 // What the reading of one period has planned and shared between its threads. The files to read are
 // resolved before any thread starts, so which player owns a file that two of them resolve to does not
 // depend on timing.
@@ -82,6 +37,7 @@ struct ReadPlan {
     std::vector<report_calendar::DayClock> days;
     std::vector<std::vector<std::string>> paths;  // [player][day]; empty: nothing to read
     std::size_t units = 0;                        // days x players: one progress step each
+    std::vector<std::string> unlisted;            // day folders that exist but could not be listed
 };
 
 // Shared state of the threads of one read.
@@ -217,7 +173,8 @@ FileOutcome PlayerReader::ReadFile(const std::string& path, report_calendar::Day
 PlayerReader::LinesOutcome PlayerReader::TakeLines(const char*& begin, const char* end,
                                                    report_calendar::DayClock& clock) {
     const char* p = begin;
-    while (const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) {
+    while (const char* lineEnd =
+               static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) {
         std::size_t length = static_cast<std::size_t>(lineEnd - p);
         if (length > 0 && lineEnd[-1] == '\r')
             --length;
@@ -276,6 +233,8 @@ ReadPlan MakePlan(const std::vector<std::string>& players, const ReportPeriod& p
         }
         const std::string dayFolder = billingFolder + dayName + "/";
         FolderListing files(dayFolder);
+        if (!files.Listed())
+            plan.unlisted.push_back(dayFolder);
         std::set<std::string> taken;  // a file two players resolve to is read once, for the first
         for (std::size_t i = 0; i < players.size(); ++i) {
             if (!IsSafeHostName(players[i]))
@@ -296,7 +255,8 @@ unsigned ThreadsFor(unsigned wanted, std::size_t players) {
 
 }  // namespace
 
-std::vector<ContentTally> MakeTallies(const std::vector<_CCONTENT>& contents, const std::string& descriptionTitle,
+std::vector<ContentTally> MakeTallies(const std::vector<_CCONTENT>& contents,
+                                      const std::string& descriptionTitle,
                                       const std::vector<std::string>& players) {
     std::vector<PlayerPlays> empty;
     empty.reserve(players.size());
@@ -355,8 +315,8 @@ std::vector<std::int64_t> FolderDays(const ReportPeriod& period) {
     date.tm_hour = date.tm_min = date.tm_sec = 0;
     // A calendar day is never shorter than 22 hours; the bound only guards against a C runtime that
     // cannot represent the dates.
-    const std::uint64_t most = (static_cast<std::uint64_t>(period.end) - static_cast<std::uint64_t>(period.start)) /
-                                   (22 * 3600) + 2;
+    const std::uint64_t most =
+        (static_cast<std::uint64_t>(period.end) - static_cast<std::uint64_t>(period.start)) / (22 * 3600) + 2;
     while (days.size() < most) {
         std::tm day = date;
         std::int64_t midnight = report_calendar::MakeLocal(day);  // normalises `day`
@@ -368,9 +328,10 @@ std::vector<std::int64_t> FolderDays(const ReportPeriod& period) {
     return days;
 }
 
-BillingReadResult ReadBillingPeriod(std::vector<ContentTally>& tallies, const std::vector<std::string>& players,
-                                    const ReportPeriod& period, const std::string& workingFolder,
-                                    ReportProgress* progress, unsigned threads) {
+BillingReadResult ReadBillingPeriod(std::vector<ContentTally>& tallies,
+                                    const std::vector<std::string>& players, const ReportPeriod& period,
+                                    const std::string& workingFolder, ReportProgress* progress,
+                                    unsigned threads) {
     ReadPlan plan = MakePlan(players, period, workingFolder);
     if (progress)
         progress->SetRange(static_cast<std::int64_t>(plan.units));
@@ -397,9 +358,9 @@ BillingReadResult ReadBillingPeriod(std::vector<ContentTally>& tallies, const st
 
     std::vector<std::unique_ptr<PlayerReader>> readers;
     for (unsigned t = ThreadsFor(threads, players.size()); t > 0; --t) {
-        readers.push_back(std::make_unique<PlayerReader>(tallies, index, period, plan, shared,
-                                                         readers.empty() ? std::function<bool()>(keepGoing)
-                                                                         : std::function<bool()>()));
+        readers.push_back(std::make_unique<PlayerReader>(
+            tallies, index, period, plan, shared,
+            readers.empty() ? std::function<bool()>(keepGoing) : std::function<bool()>()));
     }
     std::mutex doneMutex;
     std::condition_variable doneSignal;
@@ -451,6 +412,7 @@ BillingReadResult ReadBillingPeriod(std::vector<ContentTally>& tallies, const st
         result.cancelled = true;
         return result;
     }
+    result.unreadFiles = std::move(plan.unlisted);
     std::vector<std::pair<std::size_t, std::string>> failed;
     for (const std::unique_ptr<PlayerReader>& reader : readers) {
         reader->AddCountsTo(tallies);

@@ -19,8 +19,9 @@
 /// What a read came to. The tallies hold every play read either way; a cancelled read is not reported.
 struct BillingReadResult {
     bool cancelled = false;
-    /// Billing files that exist but could not be opened or read to their end (a read error is not
-    /// taken as the end of the file), in the order met. Their plays up to the failure are counted.
+    /// Day folders that exist but could not be listed, then billing files that exist but could not be
+    /// opened or read to their end (a read error is not taken as the end of the file), each in the order
+    /// of the days. The plays of a file up to its failure are counted.
     std::vector<std::string> unreadFiles;
 
     bool Ok() const { return !cancelled && unreadFiles.empty(); }
@@ -29,7 +30,8 @@ struct BillingReadResult {
 /// The tally list of a report: one ContentTally per chosen content, in the chosen order, with an empty
 /// PlayerPlays per chosen player. `descriptionTitle` is description1 of the content profile's summary;
 /// an empty one becomes "Description-1". Both reporting programs build their list here.
-std::vector<ContentTally> MakeTallies(const std::vector<_CCONTENT>& contents, const std::string& descriptionTitle,
+std::vector<ContentTally> MakeTallies(const std::vector<_CCONTENT>& contents,
+                                      const std::string& descriptionTitle,
                                       const std::vector<std::string>& players);
 
 /// Adds every play of the period to `tallies` (built by MakeTallies with the same `players`).
@@ -50,9 +52,10 @@ std::vector<ContentTally> MakeTallies(const std::vector<_CCONTENT>& contents, co
 /// Players are read by `threads` threads (0: one per processor, at most 4), the calling thread among
 /// them; each player's files are read by one thread in day order, so the result does not depend on the
 /// number of threads.
-BillingReadResult ReadBillingPeriod(std::vector<ContentTally>& tallies, const std::vector<std::string>& players,
-                                    const ReportPeriod& period, const std::string& workingFolder,
-                                    ReportProgress* progress, unsigned threads = 0);
+BillingReadResult ReadBillingPeriod(std::vector<ContentTally>& tallies,
+                                    const std::vector<std::string>& players, const ReportPeriod& period,
+                                    const std::string& workingFolder, ReportProgress* progress,
+                                    unsigned threads = 0);
 
 /// Adds one play of player `playerIndex` to the first tally whose file name equals `name` exactly (whole
 /// text, case-sensitive; an empty name matches nothing). A tally with a profile duration other than 0

@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::size_t kLogTimeMax = 99;  // the longest value the last-visit look-up returns
 
-// The leading digits of `text` as an integer, held below one minute's worth of a week; none gives 0.
+// The leading digits of `text` as an integer (none gives 0), held small enough that minutes never overflow.
 int LeadingNumber(std::string_view text) {
     int value = 0;
     for (std::size_t i = 0; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
@@ -59,7 +59,8 @@ bool CStatusReport::EvaluatePlayer(const StatusQuery& query, PlayerStatus& statu
 }
 
 std::string CStatusReport::ReadLastVisit(const StatusQuery& query) const {
-    std::string value = platform::GetPrivateProfileString("last_visit", query.hostName, "0", query.lastVisitPath);
+    std::string value =
+        platform::GetPrivateProfileString("last_visit", query.hostName, "0", query.lastVisitPath);
     if (value.size() > kLogTimeMax)
         value.resize(kLogTimeMax);
     return value;
@@ -103,8 +104,8 @@ StatusRun RunStatus(const CStatusReport& report, const std::string& workingFolde
             status.logTime = " ";
         }
         if (!(status.connected && run.lastVisitExists))
-            run.failed.push_back(
-                {status.logTime, player.hostname, player.description1, player.description2, player.description3});
+            run.failed.push_back({status.logTime, player.hostname, player.description1, player.description2,
+                                  player.description3});
         run.statuses.push_back(std::move(status));
     }
     run.summary.push_back("Number of Players : " + std::to_string(players.size()));

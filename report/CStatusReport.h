@@ -78,7 +78,7 @@ struct StatusRun {
     std::vector<PlayerStatus> statuses;  // one per player, in profile order
     std::vector<_FAIL_CLIENT> failed;    // the players not listed as connected, in profile order
     bool lastVisitExists = false;
-    std::vector<std::string> summary;    // the connection summary lines, without line ends
+    std::vector<std::string> summary;  // the connection summary lines, without line ends
 };
 
 /// Computes the status of every player of the profile for `day`. A player is listed as connected only
@@ -91,9 +91,9 @@ StatusRun RunStatus(const CStatusReport& report, const std::string& workingFolde
                     const std::vector<_HCONTENT>& players, std::int64_t day, std::optional<int> period);
 
 enum class StatusPeriodCheck {
-    Ok,        // `period` holds the value to use and store
-    Empty,     // nothing typed: use the stored period
-    Refused,   // negative, not a number, or above 10080: never stored
+    Ok,       // `period` holds the value to use and store
+    Empty,    // nothing typed: use the stored period
+    Refused,  // negative, not a number, or above 10080: never stored
 };
 
 /// Reads a status period typed by the user: decimal digits only (no sign, no blanks), at most 10080.

@@ -12,8 +12,7 @@
 
 namespace {
 
-// A temporary file beside the target; the data is synced before the rename, so that after a crash the
-// target holds either the old document or the whole new one.
+// A temporary file beside the target, renamed over it once written and closed.
 class DiskDocument : public DocumentFile {
   public:
     DiskDocument(std::string path, std::string temporary, int fd)
@@ -39,7 +38,7 @@ class DiskDocument : public DocumentFile {
             return false;
         struct stat old;
         mode_t mode = ::stat(m_Path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-        bool ok = ::fchmod(m_nFd, mode) == 0 && ::fsync(m_nFd) == 0;
+        bool ok = ::fchmod(m_nFd, mode) == 0;
         // A failed close may mean lost data (network file systems report late); EINTR does not.
         if (::close(m_nFd) != 0 && errno != EINTR)
             ok = false;
@@ -70,12 +69,13 @@ std::unique_ptr<DocumentFile> DocumentStore::Open(const std::string& path) {
     return std::make_unique<DiskDocument>(path, std::move(temporary), fd);
 }
 
-void DocumentStore::SyncFolder(const std::string& folder) {
+bool DocumentStore::Sync(const std::string& folder) {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    if (fd < 0)
+        return false;
+    bool ok = ::syncfs(fd) == 0;
+    ::close(fd);
+    return ok;
 }
 
 DocumentStore& DiskDocuments() {
@@ -88,6 +88,9 @@ ReportResult ReplaceDocument(DocumentStore& store, const std::string& path, std:
     if (!file)
         return {ReportStatus::OpenFailed, path};
     if (!file->Write(bytes) || !file->Commit())
+        return {ReportStatus::WriteFailed, path};
+    std::size_t slash = path.rfind('/');
+    if (!store.Sync(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash)))
         return {ReportStatus::WriteFailed, path};
     return {ReportStatus::Ok, path};
 }

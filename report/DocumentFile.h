@@ -1,6 +1,10 @@
 // Public: where report documents and images go. A document is written to a temporary file beside its
 // target and renamed over the target only when every byte was written and the file closed, so a full
 // disk or a failed write never leaves a truncated document and never destroys the previous one.
+//
+// Documents are not synced one by one (a year's export has tens of thousands of day pages, and a sync
+// costs milliseconds each); the writer of a set calls Sync once at the end, which puts every document
+// and rename of the file system on disk before the export is reported done.
 #pragma once
 
 #include <memory>
@@ -34,13 +38,13 @@ class DocumentStore {
     /// Starts a document that will replace `path`; null when it cannot be created.
     virtual std::unique_ptr<DocumentFile> Open(const std::string& path);
 
-    /// Makes the renames of the documents committed in `folder` durable. Called once per folder at the
-    /// end of an export rather than once per document.
-    virtual void SyncFolder(const std::string& folder);
+    /// Puts the documents committed so far on the file system that holds `folder`, their renames
+    /// included, on disk. False when that failed.
+    virtual bool Sync(const std::string& folder);
 };
 
 /// The store of the real file system, shared by everyone (it keeps no state).
 DocumentStore& DiskDocuments();
 
-/// Writes a whole document held in memory: Ok, OpenFailed or WriteFailed, with the path.
+/// Writes a whole document held in memory and syncs it: Ok, OpenFailed or WriteFailed, with the path.
 ReportResult ReplaceDocument(DocumentStore& store, const std::string& path, std::string_view bytes);

@@ -93,7 +93,8 @@ ExportOutcome ExportStatistics(const std::string& folder, const std::vector<Cont
             SaveImages(*options.images, items, stem, timeline.contentId, timeline.fileName, outcome);
         }
     }
-    store.SyncFolder(files);
-    store.SyncFolder(folder);
+    // A set that could not be put on disk is not reported as written.
+    if (!store.Sync(folder))
+        outcome.Add(ExportStep::Summary, {ReportStatus::WriteFailed, folder});
     return outcome;
 }

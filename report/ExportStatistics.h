@@ -39,6 +39,7 @@ std::string ReportTitle(const ReportPeriod& period, ReportHeading heading);
 /// the timelines, Report.html and the images "<content ID>_bar" and "<content ID>_pie" of each content.
 /// A failed document does not stop the other steps; each failure is listed with its path. A period
 /// that fails the period check, or a by-time bucket count outside 1..8784, writes nothing and gives one
-/// failure of step Period with IncorrectPeriod.
+/// failure of step Period with IncorrectPeriod. At the end the set is put on disk at once; when that
+/// fails, a WriteFailed of step Summary names the folder.
 ExportOutcome ExportStatistics(const std::string& folder, const std::vector<ContentTally>& tallies,
                                const ReportPeriod& period, const ExportOptions& options);

@@ -39,8 +39,8 @@ DayClock::DayClock(std::int64_t anyTimeOnDay) {
     std::int64_t nextMidnight = MakeLocal(next);
     // A day is uniform when it is 24 hours long and ends in the offset it started with (a change at
     // midnight itself also makes the day shorter or longer).
-    m_bUniform = nextMidnight - m_nMidnight == 86400 &&
-                 platform::LocalTime(m_nMidnight).tm_gmtoff == platform::LocalTime(nextMidnight - 1).tm_gmtoff;
+    m_bUniform = nextMidnight - m_nMidnight == 86400 && platform::LocalTime(m_nMidnight).tm_gmtoff ==
+                                                            platform::LocalTime(nextMidnight - 1).tm_gmtoff;
 }
 
 std::int64_t DayClock::At(int secondsAfterMidnight) {

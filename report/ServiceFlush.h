@@ -28,5 +28,6 @@ enum class FlushOutcome {
     Silent,      // no answer within the polls: IsRunning and WriteFile set to 0
 };
 
-/// Runs the handshake. With the defaults it ends within about two seconds (19 pauses of 100 ms).
+/// Runs the handshake. With the defaults it ends within about two seconds (at most 19 pauses of 100 ms,
+/// and no poll after maxPolls x interval have passed).
 FlushOutcome RequestServiceFlush(const FlushHandshake& handshake = {});

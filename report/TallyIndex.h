@@ -85,6 +85,7 @@ class TallyIndex {
 inline std::int32_t CountedDuration(const ContentTally& tally, std::int32_t logged) {
     if (tally.profileDuration == 0)
         return logged;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        tally.profileDuration, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(tally.profileDuration,
+                                                              std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
 }

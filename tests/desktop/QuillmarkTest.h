@@ -32,6 +32,8 @@ namespace fs = std::filesystem;
 class QtApplicationEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
+        // Widget tests never need a display, whatever the environment of the run says.
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         fs::path config = fs::temp_directory_path() / ("quillmark-settings-" + std::to_string(::getpid()));
         ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
         m_pApp = std::make_unique<QApplication>(m_nArgc, m_Argv);

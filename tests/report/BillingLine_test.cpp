@@ -21,16 +21,16 @@ TEST(ParseBillingLine, NamesAndDurations) {
     const Case cases[] = {
         {"08:15:02 10.0.0.5 BILLING: /media/a/b/spot.mpg;15", true, "spot.mpg", 15},
         {"08:15:02 10.0.0.5 BILLING: spot.mpg;15", true, "spot.mpg", 15},
-        {"08:15:02 10.0.0.5 BILLING:spot.mpg;15", false, "", 0},     // no blank after the colon, no path
-        {"08:15:02 10.0.0.5 BILLING: spot.mpg 15", false, "", 0},    // no ";"
-        {"08:15:02 10.0.0.5 BILLING: ", false, "", 0},              // record start without anything
+        {"08:15:02 10.0.0.5 BILLING:spot.mpg;15", false, "", 0},   // no blank after the colon, no path
+        {"08:15:02 10.0.0.5 BILLING: spot.mpg 15", false, "", 0},  // no ";"
+        {"08:15:02 10.0.0.5 BILLING: ", false, "", 0},             // record start without anything
         {"08:15:02 10.0.0.5 BILLING: spot.mpg;", true, "spot.mpg", 0},
         {"08:15:02 10.0.0.5 BILLING: a;b.mpg;30", true, "a;b.mpg", 30},  // the last ";" ends the name
-        {"08:15:02 10.0.0.5 BILLING: /dir/;5", true, "", 5},         // empty name: matches nothing later
+        {"08:15:02 10.0.0.5 BILLING: /dir/;5", true, "", 5},             // empty name: matches nothing later
         {"08:15:02 10.0.0.5 BILLING: spot.mpg;-7", true, "spot.mpg", -7},
         {"08:15:02 10.0.0.5 BILLING: spot.mpg; 12s", true, "spot.mpg", 12},
         {"08:15:02 10.0.0.5 BILLING: spot.mpg;abc", true, "spot.mpg", 0},
-        {"08:15:02 10.0.0.5 BILLING: spot.mpg;99999999999", true, "spot.mpg", INT_MAX},   // saturates
+        {"08:15:02 10.0.0.5 BILLING: spot.mpg;99999999999", true, "spot.mpg", INT_MAX},  // saturates
         {"08:15:02 10.0.0.5 BILLING: spot.mpg;-99999999999", true, "spot.mpg", INT_MIN},
         {"08:15:02 10.0.0.5 BILLING: x/BILLING: y.mpg;3", true, "BILLING: y.mpg", 3},  // the last "/" wins
         {"08:15:02 10.0.0.5 BILLING: BILLING: y.mpg;3", true, "y.mpg", 3},  // the last record start wins
@@ -65,13 +65,13 @@ TEST(ParseClockSeconds, FieldsAndRanges) {
         {"08:15:02 x", 8 * 3600 + 15 * 60 + 2},
         {"00:00:00", 0},
         {"23:59:59 x", 86399},
-        {"ab:cd:ef x", 0},              // no digits gives 0
+        {"ab:cd:ef x", 0},                  // no digits gives 0
         {"7x:1y:2z x", 7 * 3600 + 60 + 2},  // leading digits only
         {"24:00:00 x", -1},
         {"25:10:00 x", -1},
         {"10:60:00 x", -1},
         {"10:00:60 x", -1},
-        {"10:00:0", -1},                // shorter than a clock
+        {"10:00:0", -1},  // shorter than a clock
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParseClockSeconds(c.line), c.seconds) << c.line;

@@ -72,7 +72,7 @@ TEST(TallyPlay, FirstExactMatchOnly) {
         MakeTallies({Content("A", "spot.mpg"), Content("A2", "spot.mpg"), Content("E", "")}, "", {"P1"});
     EXPECT_TRUE(TallyPlay(tallies, 0, "spot.mpg", 100, 15));
     EXPECT_FALSE(TallyPlay(tallies, 0, "SPOT.MPG", 100, 15));
-    EXPECT_FALSE(TallyPlay(tallies, 0, "", 100, 15));   // an empty name matches no content
+    EXPECT_FALSE(TallyPlay(tallies, 0, "", 100, 15));          // an empty name matches no content
     EXPECT_FALSE(TallyPlay(tallies, 5, "spot.mpg", 100, 15));  // no such player
     EXPECT_EQ(tallies[0].playCount, 1);
     EXPECT_EQ(tallies[1].playCount, 0);
@@ -81,29 +81,30 @@ TEST(TallyPlay, FirstExactMatchOnly) {
 
 TEST_F(BillingReaderTest, LinesOfAFile) {
     Put(2010, 3, 5, "P1.txt",
-        Line("07:59:59", "BILLING: /m/spot.mpg;1") +       // before the start: skipped
-        Line("08:15:02", "BILLING: /media/a/b/spot.mpg;15") +
-        Line("25:10:00", "BILLING: spot.mpg;99") +         // clock out of range: skipped
-        Line("08:20:00", "BILLING: spot.mpg;-4") +         // negative durations keep their sign
-        "08:21:00 10.0.0.5 BILLING: spot.mpg;6\n" +          // LF alone
-        Line("08:22:00", "BILLING: SPOT.MPG;50") +         // another case: no match
-        Line("08:23:00", "BILLING: other.mpg;50") +        // not chosen
-        Line("08:24:00", "BILLING: /dir/;50") +            // empty name
-        Line("08:25:00", "BILLING: fixed.mpg;3") +         // profile duration counts
-        Line("08:26:00", "BILLING: fixed.mpg;99999999999") +
-        Line("08:27:00", "BILLING spot.mpg 7") +           // not a record
-        Line("08:28:00", "BILLING: spot.mpg;") +
-        "08:29:00 10.0.0.5 BILLING: spot.mpg;100");           // no line end yet: a write in progress
+        Line("07:59:59", "BILLING: /m/spot.mpg;1") +  // before the start: skipped
+            Line("08:15:02", "BILLING: /media/a/b/spot.mpg;15") +
+            Line("25:10:00", "BILLING: spot.mpg;99") +   // clock out of range: skipped
+            Line("08:20:00", "BILLING: spot.mpg;-4") +   // negative durations keep their sign
+            "08:21:00 10.0.0.5 BILLING: spot.mpg;6\n" +  // LF alone
+            Line("08:22:00", "BILLING: SPOT.MPG;50") +   // another case: no match
+            Line("08:23:00", "BILLING: other.mpg;50") +  // not chosen
+            Line("08:24:00", "BILLING: /dir/;50") +      // empty name
+            Line("08:25:00", "BILLING: fixed.mpg;3") +   // profile duration counts
+            Line("08:26:00", "BILLING: fixed.mpg;99999999999") +
+            Line("08:27:00", "BILLING spot.mpg 7") +  // not a record
+            Line("08:28:00", "BILLING: spot.mpg;") +
+            "08:29:00 10.0.0.5 BILLING: spot.mpg;100");  // no line end yet: a write in progress
     Put(2010, 3, 5, "P2.txt",
         Line("09:00:00", "BILLING: spot.mpg;10") + "1234567\r\n" +  // 7 bytes end the file
-        Line("09:01:00", "BILLING: spot.mpg;10"));
+            Line("09:01:00", "BILLING: spot.mpg;10"));
     Put(2010, 3, 5, "P3.txt",
-        Line("09:00:00", "BILLING: spot.mpg;10") + Line("18:00:01", "BILLING: spot.mpg;10") +  // after the end
-        Line("10:00:00", "BILLING: spot.mpg;10"));  // out of order after the end: not read
+        Line("09:00:00", "BILLING: spot.mpg;10") +
+            Line("18:00:01", "BILLING: spot.mpg;10") +  // after the end
+            Line("10:00:00", "BILLING: spot.mpg;10"));  // out of order after the end: not read
 
-    std::vector<ContentTally> tallies = MakeTallies(
-        {Content("S", "spot.mpg"), Content("F", "fixed.mpg", 20), Content("S2", "spot.mpg"), Content("E", "")}, "",
-        {"P1", "P2", "P3"});
+    std::vector<ContentTally> tallies = MakeTallies({Content("S", "spot.mpg"), Content("F", "fixed.mpg", 20),
+                                                     Content("S2", "spot.mpg"), Content("E", "")},
+                                                    "", {"P1", "P2", "P3"});
     BillingReadResult result = Read(tallies, {"P1", "P2", "P3"}, Local(2010, 3, 5, 8), Local(2010, 3, 5, 18));
     EXPECT_TRUE(result.Ok());
 
@@ -126,8 +127,9 @@ TEST_F(BillingReaderTest, LinesOfAFile) {
 
 TEST_F(BillingReaderTest, PeriodAcrossMidnightReadsBothDates) {
     Put(2010, 3, 5, "P1.txt", Line("22:59:59", "BILLING: a.mpg;1") + Line("23:30:00", "BILLING: a.mpg;2"));
-    Put(2010, 3, 6, "P1.txt", Line("00:30:00", "BILLING: a.mpg;3") + Line("01:00:59", "BILLING: a.mpg;4") +
-                                  Line("01:01:00", "BILLING: a.mpg;5"));
+    Put(2010, 3, 6, "P1.txt",
+        Line("00:30:00", "BILLING: a.mpg;3") + Line("01:00:59", "BILLING: a.mpg;4") +
+            Line("01:01:00", "BILLING: a.mpg;5"));
     Put(2010, 3, 7, "P1.txt", Line("00:30:00", "BILLING: a.mpg;6"));
     std::vector<ContentTally> tallies = MakeTallies({Content("A", "a.mpg")}, "", {"P1"});
     CountingProgress progress;
@@ -158,10 +160,11 @@ TEST_F(BillingReaderTest, UnsafeHostNamesReadNothing) {
     const std::string line = Line("08:00:00", "BILLING: a.mpg;1");
     Put(2010, 3, 5, "SUMMARY.TXT", line);
     Put(2010, 3, 5, "Last_Visit.txt", line);
-    PutFile(m_Root, "billing/x.txt", line);            // one folder up
+    PutFile(m_Root, "billing/x.txt", line);  // one folder up
     PutFile(m_Root, "billing/2010 March 05/sub/y.txt", line);
     PutFile(m_Root, "billing/2010 March 05/.txt", line);
-    std::vector<std::string> players{"SUMMARY", "last_visit", "../x", "sub/y", "", ".", "..", "a\\b", "t\tab"};
+    std::vector<std::string> players{"SUMMARY", "last_visit", "../x", "sub/y", "",
+                                     ".",       "..",         "a\\b", "t\tab"};
     for (const std::string& player : players)
         EXPECT_FALSE(IsSafeHostName(player)) << player;
     EXPECT_TRUE(IsSafeHostName("P1.lobby"));
@@ -173,8 +176,9 @@ TEST_F(BillingReaderTest, UnsafeHostNamesReadNothing) {
 TEST_F(BillingReaderTest, LongNamesComparedInFull) {
     std::string name(300 * 1024, 'n');  // longer than one read of the file
     std::string twin = name.substr(0, 600) + "x" + name.substr(601);
-    Put(2010, 3, 5, "P1.txt", Line("08:00:00", "BILLING: " + name + ";1") + Line("08:01:00", "BILLING: " + twin + ";2") +
-                                  Line("08:02:00", "BILLING: " + name + ";4"));
+    Put(2010, 3, 5, "P1.txt",
+        Line("08:00:00", "BILLING: " + name + ";1") + Line("08:01:00", "BILLING: " + twin + ";2") +
+            Line("08:02:00", "BILLING: " + name + ";4"));
     std::vector<ContentTally> tallies = MakeTallies({Content("N", name)}, "", {"P1"});
     EXPECT_TRUE(Read(tallies, {"P1"}, Local(2010, 3, 5), Local(2010, 3, 5, 23)).Ok());
     EXPECT_EQ(tallies[0].playCount, 2);
@@ -184,9 +188,11 @@ TEST_F(BillingReaderTest, LongNamesComparedInFull) {
 TEST_F(BillingReaderTest, DaylightSavingChangesReadEachDateOnce) {
     report_test::ScopedTimeZone zone(report_test::kCentralEurope);
     for (int day : {27, 28, 29})
-        Put(2010, 3, day, "P1.txt", Line("01:30:00", "BILLING: a.mpg;1") + Line("04:00:00", "BILLING: a.mpg;1"));
+        Put(2010, 3, day, "P1.txt",
+            Line("01:30:00", "BILLING: a.mpg;1") + Line("04:00:00", "BILLING: a.mpg;1"));
     for (int day : {30, 31})
-        Put(2010, 10, day, "P1.txt", Line("01:30:00", "BILLING: a.mpg;1") + Line("23:30:00", "BILLING: a.mpg;1"));
+        Put(2010, 10, day, "P1.txt",
+            Line("01:30:00", "BILLING: a.mpg;1") + Line("23:30:00", "BILLING: a.mpg;1"));
     Put(2010, 11, 1, "P1.txt", Line("01:30:00", "BILLING: a.mpg;1") + Line("23:30:00", "BILLING: a.mpg;1"));
 
     struct Case {
@@ -196,10 +202,14 @@ TEST_F(BillingReaderTest, DaylightSavingChangesReadEachDateOnce) {
         std::vector<std::int64_t> plays;
     };
     const Case cases[] = {
-        {Local(2010, 3, 27), Local(2010, 3, 29, 23, 59, 59), 3,
+        {Local(2010, 3, 27),
+         Local(2010, 3, 29, 23, 59, 59),
+         3,
          {Local(2010, 3, 27, 1, 30), Local(2010, 3, 27, 4), Local(2010, 3, 28, 1, 30), Local(2010, 3, 28, 4),
           Local(2010, 3, 29, 1, 30), Local(2010, 3, 29, 4)}},
-        {Local(2010, 10, 30, 12), Local(2010, 11, 1, 12), 3,
+        {Local(2010, 10, 30, 12),
+         Local(2010, 11, 1, 12),
+         3,
          {Local(2010, 10, 30, 23, 30), Local(2010, 10, 31, 1, 30), Local(2010, 10, 31, 23, 30),
           Local(2010, 11, 1, 1, 30)}},
     };
@@ -236,10 +246,12 @@ TEST_F(BillingReaderTest, ThreadsChangeNothingButTheSpeed) {
         }
     }
     players.push_back("P0");  // the same files again: read once, for the first
-    std::vector<_CCONTENT> contents{Content("A", "c0.mpg"), Content("B", "c1.mpg", 9), Content("C", "c2.mpg")};
+    std::vector<_CCONTENT> contents{Content("A", "c0.mpg"), Content("B", "c1.mpg", 9),
+                                    Content("C", "c2.mpg")};
     auto read = [&](unsigned threads, CountingProgress& progress) {
         std::vector<ContentTally> tallies = MakeTallies(contents, "", players);
-        EXPECT_TRUE(Read(tallies, players, Local(2010, 3, 1, 6), Local(2010, 3, 3, 18), &progress, threads).Ok());
+        EXPECT_TRUE(
+            Read(tallies, players, Local(2010, 3, 1, 6), Local(2010, 3, 3, 18), &progress, threads).Ok());
         return tallies;
     };
     CountingProgress one;
@@ -296,6 +308,12 @@ TEST_F(BillingReaderTest, ReadErrorNamesTheFile) {
     EXPECT_FALSE(result.cancelled);
     EXPECT_EQ(result.unreadFiles, std::vector<std::string>{bad.string()});
     EXPECT_EQ(tallies[0].playCount, 1);  // the other files are still read
+
+    // A day folder that cannot be listed (here a link to itself) is named too, not taken as empty.
+    std::filesystem::path loop = m_Root / "billing" / DayFolder(2010, 3, 6);
+    std::filesystem::create_symlink(loop.filename(), loop);
+    result = Read(tallies, {"P1", "P2"}, Local(2010, 3, 6), Local(2010, 3, 6, 23));
+    EXPECT_EQ(result.unreadFiles, std::vector<std::string>{loop.string() + "/"});
 }
 
 }  // namespace

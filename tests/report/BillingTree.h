@@ -24,8 +24,10 @@ inline constexpr const char* kCentralEurope = "CET-1CEST,M3.5.0,M10.5.0/3";
 class ScopedTimeZone {
   public:
     explicit ScopedTimeZone(const char* zone) {
-        if (const char* old = std::getenv("TZ"))
-            m_Old = old, m_bHadOld = true;
+        if (const char* old = std::getenv("TZ")) {
+            m_Old = old;
+            m_bHadOld = true;
+        }
         ::setenv("TZ", zone, 1);
         ::tzset();
     }
@@ -59,8 +61,9 @@ inline std::int64_t Local(int year, int month, int day, int hour = 0, int minute
 
 /// The service's day folder name, "%Y %B %d" with the English month name.
 inline std::string DayFolder(int year, int month, int day) {
-    static const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
-                                          "July",    "August",   "September", "October", "November", "December"};
+    static const char* const kMonths[] = {"January",   "February", "March",    "April",
+                                          "May",       "June",     "July",     "August",
+                                          "September", "October",  "November", "December"};
     char text[64];
     std::snprintf(text, sizeof text, "%04d %s %02d", year, kMonths[month - 1], day);
     return text;

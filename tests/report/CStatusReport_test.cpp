@@ -86,7 +86,8 @@ TEST_F(StatusTest, QueryAndLastVisitLookUp) {
 TEST_F(StatusTest, RunListsDisconnectedPlayersInProfileOrder) {
     PutFile(m_Root, "log/" + DayFolder(2010, 3, 5) + "/LAST_VISIT.TXT",
             "[last_visit]\r\nP1=11:50:00\r\nP3=08:00:00\r\n");
-    std::vector<_HCONTENT> players{{"P1", "Hall", "", ""}, {"P2", "Lobby", "", ""}, {"P3", "Gate", "West", "2"}};
+    std::vector<_HCONTENT> players{
+        {"P1", "Hall", "", ""}, {"P2", "Lobby", "", ""}, {"P3", "Gate", "West", "2"}};
     CStatusReport report([] { return Local(2010, 3, 5, 12); });
 
     StatusRun run = RunStatus(report, m_Root.string(), players, Local(2010, 3, 5), 15);
@@ -99,9 +100,10 @@ TEST_F(StatusTest, RunListsDisconnectedPlayersInProfileOrder) {
     ASSERT_EQ(run.failed.size(), 2u);
     EXPECT_EQ(run.failed[1].logTime, "08:00:00");
     EXPECT_EQ(run.failed[1].description2, "West");
-    EXPECT_EQ(run.summary, (std::vector<std::string>{"Number of Players : 3", "Number of disconnected players : 2",
-                                                     "Disconnected player 1 : P2 Lobby   ",
-                                                     "Disconnected player 2 : P3 Gate West 2 "}));
+    EXPECT_EQ(run.summary,
+              (std::vector<std::string>{"Number of Players : 3", "Number of disconnected players : 2",
+                                        "Disconnected player 1 : P2 Lobby   ",
+                                        "Disconnected player 2 : P3 Gate West 2 "}));
 
     // A refused period and a day without a file both list every player as disconnected, without times.
     for (StatusRun other : {RunStatus(report, m_Root.string(), players, Local(2010, 3, 5), std::nullopt),
@@ -120,11 +122,11 @@ TEST(ParseStatusPeriod, OnlyDigitsUpToAWeek) {
         int period;
     };
     const Case cases[] = {
-        {"15", StatusPeriodCheck::Ok, 15},        {"0", StatusPeriodCheck::Ok, 0},
-        {"10080", StatusPeriodCheck::Ok, 10080},  {"010080", StatusPeriodCheck::Ok, 10080},
-        {"", StatusPeriodCheck::Empty, -1},       {"10081", StatusPeriodCheck::Refused, -1},
-        {"-5", StatusPeriodCheck::Refused, -1},   {"12a", StatusPeriodCheck::Refused, -1},
-        {" 15", StatusPeriodCheck::Refused, -1},  {"99999999999999999999", StatusPeriodCheck::Refused, -1},
+        {"15", StatusPeriodCheck::Ok, 15},       {"0", StatusPeriodCheck::Ok, 0},
+        {"10080", StatusPeriodCheck::Ok, 10080}, {"010080", StatusPeriodCheck::Ok, 10080},
+        {"", StatusPeriodCheck::Empty, -1},      {"10081", StatusPeriodCheck::Refused, -1},
+        {"-5", StatusPeriodCheck::Refused, -1},  {"12a", StatusPeriodCheck::Refused, -1},
+        {" 15", StatusPeriodCheck::Refused, -1}, {"99999999999999999999", StatusPeriodCheck::Refused, -1},
     };
     for (const Case& c : cases) {
         int period = -1;

@@ -109,7 +109,8 @@ TEST_F(ServiceFlushWithPexwell, BufferedPlaysAreReadAfterTheFlush) {
     test_support::SendLoopbackDatagram(m_nUdpPort, "[P2] marker\n");
     // The service takes datagrams in order: once the marker's visit is on record, both plays are buffered.
     ASSERT_TRUE(WaitFor([&] {
-        std::string visits = test_support::ReadFileBytes(Home() / "log" / pexwell_test::Today() / "LAST_VISIT.TXT");
+        std::string visits =
+            test_support::ReadFileBytes(Home() / "log" / pexwell_test::Today() / "LAST_VISIT.TXT");
         return visits.find("P2=") != std::string::npos;
     }));
     std::int64_t now = std::time(nullptr);

@@ -81,11 +81,12 @@ TEST(BuildTimeline, DayBucketsFromTheStartWithBothLabelSets) {
     EXPECT_EQ(LongLabels(BuildTimeline(tally, period, 7 * 86400, BucketUnit::Day, true)),
               (std::vector<std::string>{"2010/03/01 ~ 2010/03/07", "2010/03/08 ~ 2010/03/14",
                                         "2010/03/15 ~ 2010/03/21"}));
-    EXPECT_EQ(LongLabels(BuildTimeline(tally, {period.start, Local(2010, 3, 2, 8, 30)}, 86400, BucketUnit::Day,
-                                       false)),
+    EXPECT_EQ(LongLabels(BuildTimeline(tally, {period.start, Local(2010, 3, 2, 8, 30)}, 86400,
+                                       BucketUnit::Day, false)),
               (std::vector<std::string>{"03/01\n", "03/02\n"}));
-    EXPECT_EQ(BuildTimeline(tally, {period.start, Local(2010, 3, 2)}, 86400, BucketUnit::Day, true)[0].longLabel,
-              "2010/03/01");
+    EXPECT_EQ(
+        BuildTimeline(tally, {period.start, Local(2010, 3, 2)}, 86400, BucketUnit::Day, true)[0].longLabel,
+        "2010/03/01");
 }
 
 TEST(BuildTimeline, HourBucketsAndTheLongestCount) {
@@ -117,7 +118,9 @@ TEST(BuildTimeline, DayBucketsFollowTheCalendarAcrossDaylightSaving) {
         std::vector<std::string> labels;
     };
     const Case cases[] = {
-        {Local(2010, 3, 27, 8, 30), Local(2010, 3, 29, 8, 30, 59), {"2010/03/27", "2010/03/28", "2010/03/29"}},
+        {Local(2010, 3, 27, 8, 30),
+         Local(2010, 3, 29, 8, 30, 59),
+         {"2010/03/27", "2010/03/28", "2010/03/29"}},
         {Local(2010, 10, 30, 0, 0), Local(2010, 11, 1, 0, 0, 59), {"2010/10/30", "2010/10/31", "2010/11/01"}},
     };
     for (const Case& c : cases) {
@@ -140,8 +143,8 @@ TEST(BuildTimeline, DayBucketsFollowTheCalendarAcrossDaylightSaving) {
 
 TEST(BuildContentTimeline, CarriesNamesAndTotals) {
     ContentTally tally = TallyWith({{{Local(2010, 3, 5, 9), 5}}, {{Local(2010, 3, 6, 9), -2}}});
-    ContentTimeline timeline =
-        BuildContentTimeline(tally, {Local(2010, 3, 5), Local(2010, 3, 6, 23, 59, 59)}, 86400, BucketUnit::Day);
+    ContentTimeline timeline = BuildContentTimeline(tally, {Local(2010, 3, 5), Local(2010, 3, 6, 23, 59, 59)},
+                                                    86400, BucketUnit::Day);
     EXPECT_EQ(timeline.contentId, "C1");
     EXPECT_EQ(timeline.fileName, "c1.mpg");
     EXPECT_EQ(timeline.hostNames, (std::vector<std::string>{"P1", "P2"}));
