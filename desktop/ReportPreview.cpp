@@ -42,7 +42,7 @@ class CancellableDocuments : public DocumentStore {
             return nullptr;
         return DiskDocuments().Open(path);
     }
-    void SyncFolder(const std::string& folder) override { DiskDocuments().SyncFolder(folder); }
+    bool Sync(const std::string& folder) override { return DiskDocuments().Sync(folder); }
 
   private:
     ReportProgress& m_Progress;
