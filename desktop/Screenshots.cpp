@@ -6,7 +6,9 @@
 #include <QTabWidget>
 
 #include "desktop/MainWindow.h"
+#include "desktop/PreviewScreenshots.h"
 #include "desktop/ProjectManagerPage.h"
+#include "desktop/StatusPage.h"
 #include "profile/CProjectLists.h"
 
 namespace {
@@ -32,6 +34,11 @@ bool SaveScreenshots(MainWindow& window, const CProjectLists& lists, const QStri
     const char* pages[] = {"statistics", "player-status"};
     for (int i = 1; i < window.Tabs()->count() && i <= 2; ++i) {
         window.Tabs()->setCurrentIndex(i);
+        // The status list fills when its refresh (on a worker) has ended.
+        if (auto* status = window.findChild<StatusPage*>(); status && i == 2) {
+            while (status->Refreshing())
+                QApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
         saved = Save(window, folder, pages[i - 1]) && saved;
     }
     window.Tabs()->setCurrentIndex(0);

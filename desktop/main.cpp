@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "desktop/MainWindow.h"
+#include "desktop/PreviewScreenshots.h"
 #include "desktop/QuillmarkTexts.h"
 #include "desktop/Screenshots.h"
 #include "desktop/WidgetPrompts.h"
@@ -36,8 +37,9 @@ int main(int argc, char* argv[]) {
     // QUILLMARK_SCREENSHOTS=<folder>: save a picture of every page there and end (documentation).
     if (const char* folder = std::getenv("QUILLMARK_SCREENSHOTS"); folder && *folder) {
         QString target = QString::fromLocal8Bit(folder);
-        QTimer::singleShot(300, &window, [&window, &lists, target] {
+        QTimer::singleShot(300, &window, [&window, &lists, &prompts, target] {
             bool saved = SaveScreenshots(window, lists, target);
+            saved = SavePreviewScreenshots(lists, prompts, target) && saved;
             QApplication::exit(saved ? 0 : 1);
         });
     }

@@ -63,9 +63,12 @@ class QuillmarkTest : public ::testing::Test {
         fs::create_directories(Home());
         ::setenv("QUILL_HOME", Home().c_str(), 1);
         ::setenv("XDG_DATA_HOME", (m_Root / "data").c_str(), 1);
+        // The statistics and status pages run the flush handshake on the registry emulation.
+        ::setenv("NORVALE_REGISTRY_ROOT", (m_Root / "registry").c_str(), 1);
         QSettings().clear();
     }
     void TearDown() override {
+        ::unsetenv("NORVALE_REGISTRY_ROOT");
         QSettings().clear();
         fs::remove_all(m_Root);
     }

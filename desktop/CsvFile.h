@@ -1,0 +1,10 @@
+// Public: tables written as CSV (RFC 4180: commas, CR LF, fields with a comma, quote or line break in
+// double quotes, quotes doubled), UTF-8, replacing the target only when written whole.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "report/ReportResult.h"
+
+ReportResult WriteCsvRows(const std::string& path, const std::vector<std::vector<std::string>>& rows);
