@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Runs each fuzz target (fuzz/*_fuzz.cpp) for SECONDS (default 60) in a clang build with libFuzzer, ASan
+# and UBSan (build-fuzz/), one target after the other on one core, starting from its seed corpus, and
+# prints executions and findings per target. New inputs the fuzzer keeps go to build-fuzz/corpus/<target>/;
+# a finding's input to build-fuzz/findings/<target>/: copy it to fuzz/regressions/<target>/ with the fix.
+#
+#   bench/fuzz.sh [SECONDS] [TARGET...]
+#
+# Needs clang and libclang-rt-14-dev (apt-get install clang libclang-rt-14-dev).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-60}
+shift || true
+for tool in clang clang++; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing: apt-get install clang libclang-rt-14-dev" >&2; exit 1; }
+done
+
+build=build-fuzz
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DNORVALE_FUZZ=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+
+targets=("$@")
+if ((${#targets[@]} == 0)); then
+  for src in fuzz/*_fuzz.cpp; do
+    name=$(basename "$src" .cpp)
+    targets+=("${name%_fuzz}")
+  done
+fi
+cmake --build "$build" -j2 --target "${targets[@]/#/fuzz_}"
+
+export TMPDIR=${TMPDIR:-/dev/shm}  # the readers' targets write a scratch file per input
+status=0
+printf '%-20s %14s %12s %9s\n' target executions "per second" findings
+for target in "${targets[@]}"; do
+  corpus=$build/corpus/$target
+  findings=$build/findings/$target
+  log=$build/fuzz-$target.log
+  mkdir -p "$corpus" "$findings"
+  # -fork=1 keeps fuzzing after a finding, so one run counts all of them; the parent's log has the totals.
+  "$build/bin/fuzz_$target" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+    -max_total_time="$seconds" -max_len=8192 -rss_limit_mb=2048 -timeout=10 \
+    -artifact_prefix="$findings/" "$corpus" "fuzz/corpus/$target" >"$log" 2>&1 || true
+  execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*$' || true)
+  [ -n "$execs" ] || execs=$(grep -oE '^#[0-9]+' "$log" | tail -1 | tr -d '#' || true)
+  execs=${execs:-0}
+  found=$(find "$findings" -type f | wc -l)
+  printf '%-20s %14d %12d %9d\n' "$target" "$execs" $((execs / seconds)) "$found"
+  ((found == 0)) || status=1
+done
+echo "logs: $build/fuzz-<target>.log; findings: $build/findings/<target>/"
+exit $status
