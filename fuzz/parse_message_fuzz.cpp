@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(exact.get(), text.data(), text.size());
 
     PlayerMessage message;
-    std::memset(&message, 0x55, sizeof message);  // leftovers would show as unterminated fields
+    std::memset(static_cast<void*>(&message), 0x55, sizeof message);  // leftovers would show as unterminated fields
     if (!ParseMessage(exact.get(), text.size(), keepLastCharacter, message))
         return 0;
 
