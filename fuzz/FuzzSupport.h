@@ -18,12 +18,12 @@ namespace fuzz_support {
 
 /// A property that must hold for every input; a violation aborts, which the fuzzer reports as a finding
 /// and the replay as a failed test.
-#define FUZZ_CHECK(condition)                                                                         \
-    do {                                                                                              \
-        if (!(condition)) {                                                                           \
+#define FUZZ_CHECK(condition)                                                                       \
+    do {                                                                                            \
+        if (!(condition)) {                                                                         \
             std::fprintf(stderr, "%s:%d: property violated: %s\n", __FILE__, __LINE__, #condition); \
-            std::abort();                                                                             \
-        }                                                                                             \
+            std::abort();                                                                           \
+        }                                                                                           \
     } while (false)
 
 /// A folder of the process's own, made on first use and removed at exit. RAM-backed where possible, since

@@ -36,8 +36,8 @@ Expectation ReadWholeStream(std::string_view stream) {
         }
         if (stream.size() - at - kPacketHeaderSize < header.uiDataSize)
             break;
-        expected.packets.push_back({header.uiPacketBufferFlag,
-                                    stream.substr(at + kPacketHeaderSize, header.uiDataSize)});
+        expected.packets.push_back(
+            {header.uiPacketBufferFlag, stream.substr(at + kPacketHeaderSize, header.uiDataSize)});
         at += kPacketHeaderSize + header.uiDataSize;
     }
     return expected;
@@ -81,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(header.uiPacketBufferFlag == want.flag);
         FUZZ_CHECK(header.uiDataSize == want.data.size());
         FUZZ_CHECK(packet->GetPacketDataLength() == want.data.size());
-        FUZZ_CHECK(want.data.empty() || std::memcmp(packet->GetPacketData(), want.data.data(), want.data.size()) == 0);
+        FUZZ_CHECK(want.data.empty() ||
+                   std::memcmp(packet->GetPacketData(), want.data.data(), want.data.size()) == 0);
         manager.FreePacket(packet);
     }
     return 0;

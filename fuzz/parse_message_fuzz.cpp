@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(exact.get(), text.data(), text.size());
 
     PlayerMessage message;
-    std::memset(static_cast<void*>(&message), 0x55, sizeof message);  // leftovers would show as unterminated fields
+    // Poisoned, so that a field the parser leaves unterminated shows.
+    std::memset(static_cast<void*>(&message), 0x55, sizeof message);
     if (!ParseMessage(exact.get(), text.size(), keepLastCharacter, message))
         return 0;
 
