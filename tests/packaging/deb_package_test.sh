@@ -84,6 +84,20 @@ for call in "addgroup --quiet --system norvale" \
 done
 ! grep -qE '^(sysctl|systemctl) ' "$scratch/calls" || fail "postinst into another root touched the running system"
 
+# The port joins the machine's list of reserved ports unless a range there already holds it; the rest of
+# the list stays. reserve_port is taken from postinst and run with sysctl stubbed.
+eval "$(sed -n '/^reserve_port() {/,/^}/p' "$scratch/control/postinst")"
+port=35000
+for case in "|35000" "35000|" "1000,2000-3000|1000,2000-3000,35000" "30000-40000|" "8080,35001|8080,35001,35000"; do
+  current=${case%%|*} wanted=${case#*|}
+  printf '#!/bin/sh\nif [ "$1" = -n ]; then echo "%s"; else echo "${3#*=}" >"%s"; fi\n' \
+    "$current" "$scratch/reserved" >"$stubs/sysctl"
+  rm -f "$scratch/reserved"
+  PATH=$stubs:$PATH reserve_port || fail "reserve_port failed for '$current'"
+  written=$(cat "$scratch/reserved" 2>/dev/null || true)
+  [ "$written" = "$wanted" ] || fail "reserved ports '$current' became '$written', wanted '$wanted'"
+done
+
 # -- the unit, against the unpacked files (its programs must be there) and the system's own units
 if ! command -v systemd-analyze >/dev/null; then
   echo "SKIPPED unit verification: systemd-analyze is missing (apt-get install systemd)"
