@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs each fuzz target (fuzz/*_fuzz.cpp) for SECONDS (default 60) in a clang build with libFuzzer, ASan
 # and UBSan (build-fuzz/), one target after the other on one core, starting from its seed corpus, and
-# prints executions and findings per target. New inputs the fuzzer keeps go to build-fuzz/corpus/<target>/;
-# a finding's input to build-fuzz/findings/<target>/: copy it to fuzz/regressions/<target>/ with the fix.
+# prints executions and findings per target. A target stops at its first finding. New inputs the fuzzer
+# keeps go to build-fuzz/corpus/<target>/ (so a later run goes on from there), a finding's input to
+# build-fuzz/findings/<target>/: copy it to fuzz/regressions/<target>/ with the fix.
 #
 #   bench/fuzz.sh [SECONDS] [TARGET...]
 #
@@ -37,15 +38,12 @@ for target in "${targets[@]}"; do
   findings=$build/findings/$target
   log=$build/fuzz-$target.log
   mkdir -p "$corpus" "$findings"
-  # -fork=1 keeps fuzzing after a finding, so one run counts all of them; the parent's log has the totals.
-  "$build/bin/fuzz_$target" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-    -max_total_time="$seconds" -max_len=8192 -rss_limit_mb=2048 -timeout=10 \
+  "$build/bin/fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
     -artifact_prefix="$findings/" "$corpus" "fuzz/corpus/$target" >"$log" 2>&1 || true
-  execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*$' || true)
-  [ -n "$execs" ] || execs=$(grep -oE '^#[0-9]+' "$log" | tail -1 | tr -d '#' || true)
-  execs=${execs:-0}
+  execs=$(grep -o 'number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*$' || true)
+  rate=$(grep -o 'average_exec_per_sec: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)
   found=$(find "$findings" -type f | wc -l)
-  printf '%-20s %14d %12d %9d\n' "$target" "$execs" $((execs / seconds)) "$found"
+  printf '%-20s %14d %12d %9d\n' "$target" "${execs:-0}" "${rate:-0}" "$found"
   ((found == 0)) || status=1
 done
 echo "logs: $build/fuzz-<target>.log; findings: $build/findings/<target>/"
