@@ -30,7 +30,11 @@ if ((${#targets[@]} == 0)); then
 fi
 cmake --build "$build" -j2 --target "${targets[@]/#/fuzz_}"
 
-export TMPDIR=${TMPDIR:-/dev/shm}  # the readers' targets write a scratch file per input
+# The readers' targets write a scratch file per input: in RAM where possible, in a folder removed at the
+# end (libFuzzer leaves without running the targets' own clean-up).
+TMPDIR=$(mktemp -d /dev/shm/norvale-fuzz-run.XXXXXX 2>/dev/null || mktemp -d)
+export TMPDIR
+trap 'rm -rf "$TMPDIR"' EXIT
 status=0
 printf '%-20s %14s %12s %9s\n' target executions "per second" findings
 for target in "${targets[@]}"; do

@@ -26,8 +26,9 @@ namespace fuzz_support {
         }                                                                                           \
     } while (false)
 
-/// A folder of the process's own, made on first use and removed at exit. RAM-backed where possible, since
-/// a fuzzer writes a file per input: $TMPDIR when set, else /dev/shm, else /tmp.
+/// A folder of the process's own, made on first use and removed at a normal exit (libFuzzer's exit skips
+/// that: bench/fuzz.sh sets a TMPDIR that it removes). RAM-backed where possible, since a fuzzer writes a
+/// file per input: $TMPDIR when set, else /dev/shm, else /tmp.
 inline const std::filesystem::path& ScratchFolder() {
     static const std::filesystem::path folder = [] {
         std::string base = "/tmp";
