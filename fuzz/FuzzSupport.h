@@ -30,24 +30,28 @@ namespace fuzz_support {
 /// that: bench/fuzz.sh sets a TMPDIR that it removes). RAM-backed where possible, since a fuzzer writes a
 /// file per input: $TMPDIR when set, else /dev/shm, else /tmp.
 inline const std::filesystem::path& ScratchFolder() {
-    static const std::filesystem::path folder = [] {
-        std::string base = "/tmp";
-        if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp)
-            base = tmp;
-        else if (std::filesystem::is_directory("/dev/shm") && ::access("/dev/shm", W_OK) == 0)
-            base = "/dev/shm";
-        std::string pattern = base + "/norvale-fuzz-XXXXXX";
-        if (!::mkdtemp(pattern.data())) {
-            std::perror("mkdtemp");
-            std::abort();
+    struct Folder {
+        std::filesystem::path path;
+        Folder() {
+            std::string base = "/tmp";
+            if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp)
+                base = tmp;
+            else if (std::filesystem::is_directory("/dev/shm") && ::access("/dev/shm", W_OK) == 0)
+                base = "/dev/shm";
+            std::string pattern = base + "/norvale-fuzz-XXXXXX";
+            if (!::mkdtemp(pattern.data())) {
+                std::perror("mkdtemp");
+                std::abort();
+            }
+            path = pattern;
         }
-        std::atexit([] {
+        ~Folder() {
             std::error_code ec;
-            std::filesystem::remove_all(ScratchFolder(), ec);
-        });
-        return std::filesystem::path(pattern);
-    }();
-    return folder;
+            std::filesystem::remove_all(path, ec);
+        }
+    };
+    static const Folder folder;
+    return folder.path;
 }
 
 /// Writes `bytes` to the scratch file `name` (replacing it) and returns its path.
