@@ -7,7 +7,9 @@ packages=(build-essential cmake ninja-build pkg-config libgtest-dev googletest z
           # reporting programs: Qt for drawing and the desktop, the fonts the documents name, TLS for SMTP
           qt6-base-dev qt6-qpa-plugins fonts-dejavu-core fonts-liberation libssl-dev
           # tests and benchmarks: a real SMTP server, archive readers, PDF readers, a display for screenshots
-          python3-aiosmtpd p7zip-full zip mawk poppler-utils xvfb xauth openssl)
+          python3-aiosmtpd p7zip-full zip mawk poppler-utils xvfb xauth openssl
+          # the package test: dpkg-shlibdeps for the package's dependencies, systemd-analyze for the unit
+          dpkg-dev systemd)
 
 missing=()
 for p in "${packages[@]}"; do

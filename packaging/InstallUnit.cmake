@@ -1,0 +1,10 @@
+# Installs the systemd unit with the paths of an install by hand (/usr/local/bin, the README's folder)
+# replaced by those below CMAKE_INSTALL_PREFIX. Set by the caller: unit_source.
+file(READ "${unit_source}" unit)
+string(REPLACE "/usr/local/bin/" "${CMAKE_INSTALL_PREFIX}/bin/" unit "${unit}")
+string(REPLACE "/usr/local/share/doc/pexwell/" "${CMAKE_INSTALL_PREFIX}/share/doc/norvale/" unit "${unit}")
+set(unit_folder "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/lib/systemd/system")
+message(STATUS "Installing: ${unit_folder}/pexwell.service")
+file(MAKE_DIRECTORY "${unit_folder}")
+file(WRITE "${unit_folder}/pexwell.service" "${unit}")
+file(CHMOD "${unit_folder}/pexwell.service" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
