@@ -41,6 +41,9 @@ for program in "${programs[@]}"; do
   expected+=("./usr/bin/$program")
   [ -x "$root/usr/bin/$program" ] || fail "usr/bin/$program is not an executable"
 done
+if [[ " ${programs[*]} " == *" quillmark "* ]]; then
+  expected+=(./usr/share/applications/quillmark.desktop ./usr/share/icons/hicolor/scalable/apps/quillmark.svg)
+fi
 actual=$(cd "$root" && find . -type f | sort)
 wanted=$(printf '%s\n' "${expected[@]}" | sort)
 [ "$actual" = "$wanted" ] || fail "file list differs:$(diff <(echo "$wanted") <(echo "$actual") | sed 's/^/  /')"
