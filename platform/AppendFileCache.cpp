@@ -9,6 +9,28 @@
 
 namespace platform {
 
+namespace {
+
+// Opens (creating) the file for appending without following a symbolic link, neither in place of the
+// file nor in place of its folder: whoever can write into the tree must not redirect the bytes.
+int OpenNoLinks(const std::string& path) {
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW;
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ::open(path.c_str(), kFlags, 0644);
+    std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+    int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd < 0)
+        return -1;
+    int fd = ::openat(folderFd, path.c_str() + slash + 1, kFlags, 0644);
+    int error = errno;
+    ::close(folderFd);
+    errno = error;
+    return fd;
+}
+
+}  // namespace
+
 AppendFileCache::AppendFileCache(std::size_t capacity) : m_nCapacity(std::max<std::size_t>(capacity, 1)) {}
 
 AppendFileCache::~AppendFileCache() {
@@ -43,7 +65,7 @@ AppendResult AppendFileCache::Append(const std::string& path, const char* data, 
     if (found == m_Open.end()) {
         int fd;
         for (;;) {
-            fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+            fd = OpenNoLinks(path);
             if (fd >= 0)
                 break;
             if (errno == EINTR)

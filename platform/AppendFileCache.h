@@ -16,7 +16,8 @@ struct AppendResult {
     int error = 0;
 };
 
-/// Appends bytes at the end of files, creating them if missing; the files stay readable by others
+/// Appends bytes at the end of files, creating them if missing, never through a symbolic link in place
+/// of the file or of its folder (such an append fails with ELOOP or ENOTDIR); the files stay readable by others
 /// meanwhile, and the bytes go out with as few writes as the system allows, so readers see whole lines
 /// as long as the caller hands whole lines. The descriptors are kept open, so that a writer that appends to
 /// the same few hundred files again and again pays no path lookup, open and close each time. At most

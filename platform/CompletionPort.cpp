@@ -614,4 +614,12 @@ int GetConnectTime(int socket, std::uint32_t& seconds) {
     return 0;
 }
 
+bool HasAcceptedConnection(int socket) {
+    SocketState* pState = FindState(socket);
+    if (!pState)
+        return false;
+    std::lock_guard<std::mutex> hold(pState->lock);
+    return pState->nAcceptPhase == kAcceptWaiting;
+}
+
 }  // namespace platform

@@ -55,7 +55,7 @@ int UDP_Thread(VX_LogServer* pLogServer) {
             const platform::UdpReceiver::Datagram& datagram = receiver.At(i);
             PlayerMessage& message = (*pBatch)[accepted];
             message.nTime = static_cast<std::int64_t>(std::time(nullptr));
-            if (!ParseMessage(datagram.pText, datagram.nLength, false, message))
+            if (!ParseMessage(datagram.pText, datagram.nLength, true, message))
                 continue;
             std::memcpy(message.szAddress, datagram.szFrom, sizeof message.szAddress);
             ++accepted;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "platform/LocalTime.h"
 #include "platform/MessageBox.h"
 #include "platform/RegistryWatch.h"
+#include "platform/Signals.h"
 #include "platform/ThreadName.h"
 #include "service/CBillRBase.h"
 #include "service/CContentUpdateSize.h"
@@ -34,9 +36,17 @@ namespace VexNamespace {
 namespace {
 
 constexpr double kStatisticsInterval = 30.0;  // seconds between throughput lines
-constexpr std::uint32_t kAcceptTimeOut = 3600;
+// A client that connects and sends nothing, or stops in the middle of a packet, is closed after this
+// long: a crowd of them must not hold the places that players need.
+constexpr std::uint32_t kAcceptTimeOut = 30;
+constexpr std::uint32_t kPartialPacketTimeOut = 30;
+constexpr double kHousekeepingInterval = 1.0;  // seconds between the time-out checks
+constexpr double kConnectionLimitTraceInterval = 60.0;
 constexpr char kTallyMarker[12] = "tallymarker";
-constexpr int kShutdownDrainMs = 2000;  // how long Shutdown keeps taking packets the connections hold
+// On a stop, the connections are read until none has delivered a packet for kShutdownQuietMs, at most
+// for kShutdownDrainMs.
+constexpr int kShutdownDrainMs = 10000;
+constexpr int kShutdownQuietMs = 300;
 
 int ClampMessageMax(int value) {
     if (value < kMessageMaxLowest)
@@ -205,6 +215,7 @@ HRESULT VX_LogServer::StartNetwork() {
     TraceMessage("VX_LogServer::StartNetwork() Success. Listening on %s:%s\r\n", m_sHostIP.c_str(), m_szPort);
     m_pTimer->Start();
     m_fStatisticsElapsed = 0;
+    m_fHousekeepingElapsed = kHousekeepingInterval;  // the first pass fills the accept pool
     m_nMessageCount = 0;
     m_bRunning = true;
     return S_OK;
@@ -248,14 +259,26 @@ HRESULT VX_LogServer::StopNetwork() {
 
 void VX_LogServer::Shutdown() {
     TraceMessage("VX_LogServer::Shutdown() Stop requested (signal).\r\n");
-    // Take what the connections have already received, then what the UDP socket has queued.
+    // No accept is posted any more; the connections (and the clients that the accepts already posted
+    // take) are read until they are quiet, then what the UDP socket has queued.
     if (m_bRunning && m_pConnections) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kShutdownDrainMs);
-        do {
+        using Clock = std::chrono::steady_clock;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(kShutdownDrainMs);
+        auto quietAt = Clock::now() + std::chrono::milliseconds(kShutdownQuietMs);
+        for (;;) {
             m_nPacketsTaken = 0;
             UpdateNewConnect(0);
             UpdateReceivePackets(0);
-        } while (m_nPacketsTaken > 0 && std::chrono::steady_clock::now() < deadline);
+            const auto now = Clock::now();
+            if (m_nPacketsTaken > 0)
+                quietAt = now + std::chrono::milliseconds(kShutdownQuietMs);
+            if (now >= quietAt || now >= deadline)
+                break;
+            if (m_nPacketsTaken == 0) {
+                auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(std::min(quietAt, deadline) - now);
+                m_pSocketServer->WaitForActivity(static_cast<int>(wait.count()) + 1, -1);
+            }
+        }
     }
     m_bRunning = false;
     StopThreads();
@@ -310,6 +333,9 @@ HRESULT VX_LogServer::IdleUpdate(double fAccumulated) {
     m_nPacketsTaken = 0;
     double fDelta = m_pTimer->GetDelta();
     m_fStatisticsElapsed += fDelta;
+    m_fHousekeepingElapsed += fDelta;
+    if (m_fSinceConnectionLimitTrace >= 0)
+        m_fSinceConnectionLimitTrace += fDelta;
 
     if (m_fStatisticsElapsed >= kStatisticsInterval) {
         std::int32_t count = m_nMessageCount.exchange(0);
@@ -330,12 +356,22 @@ HRESULT VX_LogServer::IdleUpdate(double fAccumulated) {
     }
 
     UpdateDelta(fDelta);
+    // The time-outs and the accept pool are looked after once a second, and the pool also as soon as an
+    // accept completed; the connections only when they have packets.
+    const bool bHousekeeping = m_fHousekeepingElapsed >= kHousekeepingInterval;
+    if (bHousekeeping)
+        m_fHousekeepingElapsed = 0;
+    m_bTimeOutsDue = bHousekeeping;
     HRESULT hr = UpdateAcceptTimeOut(fAccumulated);
     if (hr != S_OK)
         TraceMessage("UpdateAcceptTimeOut() Fail. HRESULT:0x%x\r\n", hr);
-    hr = UpdatePostAccept(fAccumulated);
-    if (hr != S_OK)
-        TraceMessage("UpdatePostAccept() Fail. HRESULT:0x%x\r\n", hr);
+    const std::uint64_t nAccepts = m_pSocketServer->GetAcceptCompletionCount();
+    if (bHousekeeping || nAccepts != m_nAcceptCompletionsSeen) {
+        m_nAcceptCompletionsSeen = nAccepts;
+        hr = UpdatePostAccept(fAccumulated);
+        if (hr != S_OK)
+            TraceMessage("UpdatePostAccept() Fail. HRESULT:0x%x\r\n", hr);
+    }
     hr = UpdateNewConnect(fAccumulated);
     if (hr != S_OK)
         TraceMessage("UpdateNewConnect() Fail. HRESULT:0x%x\r\n", hr);
@@ -344,7 +380,18 @@ HRESULT VX_LogServer::IdleUpdate(double fAccumulated) {
         TraceMessage("UpdateReceivePackets() Fail. HRESULT:0x%x\r\n", hr);
         return LogServer_IdleUpdate_UpdateReceivePacketsFail;
     }
+    if (m_nPacketsTaken == 0)
+        WaitForWork();
     return S_OK;
+}
+
+void VX_LogServer::WaitForWork() {
+    // Asleep until a connection has a packet, an accept completes or a stop is asked for, and no longer
+    // than the next time-out check or throughput line.
+    double fSeconds = std::min(kHousekeepingInterval - m_fHousekeepingElapsed,
+                               kStatisticsInterval - m_fStatisticsElapsed);
+    int nMs = static_cast<int>(std::ceil(std::max(fSeconds, 0.0) * 1000.0));
+    m_pSocketServer->WaitForActivity(nMs, platform::StopDescriptor());
 }
 
 void VX_LogServer::SendKeepAlive() {
@@ -364,6 +411,10 @@ void VX_LogServer::SendKeepAlive() {
 
 HRESULT VX_LogServer::UpdateAcceptTimeOut(double) {
     m_pSocketServer->UpdateReleaseSocketNetworkAgentObj();
+    if (!m_bTimeOutsDue)
+        return S_OK;
+    m_bTimeOutsDue = false;
+    ReleasePartialPacketConnections();
     std::uint32_t closed = 0;
     HRESULT hr = m_pSocketServer->ReleaseTimeOutPendingAcceptObj(kAcceptTimeOut, closed);
     if (hr != S_OK) {
@@ -379,16 +430,50 @@ HRESULT VX_LogServer::UpdateAcceptTimeOut(double) {
     return S_OK;
 }
 
+void VX_LogServer::ReleasePartialPacketConnections() {
+    std::uint32_t closed = 0;
+    m_pSocketServer->ReleaseTimeOutNewConnections(kPartialPacketTimeOut, closed);
+    const std::int64_t nNowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now().time_since_epoch())
+                                    .count();
+    for (int i = static_cast<int>(m_pConnections->GetCount()) - 1; i >= 0; --i) {
+        VX_SocketNetworkAgent* pAgent = nullptr;
+        if (m_pConnections->GetAt(static_cast<std::size_t>(i), pAgent) != S_OK || !pAgent)
+            continue;
+        std::int64_t nSince = pAgent->GetSocketPacketManager()->GetPartialPacketSinceMs();
+        if (nSince == 0 || nNowMs - nSince < static_cast<std::int64_t>(kPartialPacketTimeOut) * 1000)
+            continue;
+        m_pConnections->RemoveAt(static_cast<std::size_t>(i), pAgent);
+        m_pSocketServer->ReleaseSocketNetworkAgentObj(pAgent);
+        ++closed;
+    }
+    if (closed > 0) {
+        TraceMessage("VX_LogServer closed %u connections stopped inside a packet for %u s.\r\n", closed,
+                     kPartialPacketTimeOut);
+    }
+}
+
 HRESULT VX_LogServer::UpdatePostAccept(double) {
     m_nConnectCount = static_cast<int>(m_pConnections->GetCount());
     m_nPendingAcceptCount = static_cast<int>(m_pSocketServer->GetPendingAcceptCount());
     m_nNewConnectCount = static_cast<int>(m_pSocketServer->GetNewConnectionCount());
-    if (m_nConnectCount + m_nPendingAcceptCount + m_nNewConnectCount >= m_nMaxConnections)
+    const int nTaken = m_nConnectCount + m_nPendingAcceptCount + m_nNewConnectCount;
+    if (nTaken >= m_nMaxConnections) {
+        // New players wait in the listen queue until places come free: say so, but not for every pass.
+        if (m_fSinceConnectionLimitTrace >= kConnectionLimitTraceInterval || m_fSinceConnectionLimitTrace < 0) {
+            TraceMessage("VX_LogServer connection limit reached: %d connections (%d established, %d pending "
+                         "accepts, %d new); new players wait.\r\n",
+                         nTaken, m_nConnectCount, m_nPendingAcceptCount, m_nNewConnectCount);
+            m_fSinceConnectionLimitTrace = 0;
+        }
         return S_OK;
-    if (m_nPendingAcceptCount + m_nNewConnectCount >= kAcceptPool)
+    }
+    // Only the accepts no client has taken yet can serve a newcomer: silent clients on the others must
+    // not empty the pool.
+    const int nIdle = static_cast<int>(m_pSocketServer->GetIdleAcceptCount());
+    if (nIdle >= kAcceptPool)
         return S_OK;
-    int n = std::min(m_nMaxConnections - m_nConnectCount,
-                     kAcceptPool - m_nPendingAcceptCount - m_nNewConnectCount);
+    int n = std::min(m_nMaxConnections - nTaken, kAcceptPool - nIdle);
     HRESULT hr = m_pSocketServer->PostAccept(static_cast<std::uint32_t>(n));
     if (hr != S_OK) {
         TraceMessage("SocketServerObjPostAccept( %d ) Fail. HRESULT:0x%x\r\n\r\n", n, hr);
@@ -399,25 +484,22 @@ HRESULT VX_LogServer::UpdatePostAccept(double) {
 }
 
 HRESULT VX_LogServer::UpdateNewConnect(double) {
-    VX_SocketNetworkAgent* pAgent = nullptr;
-    HRESULT hr = m_pSocketServer->PopSocketNetworkAgentObjHavePacket(pAgent);
-    if (hr != S_OK) {
-        TraceMessage("SocketServerObj->PopSocketNetworkAgentObjHavePacket(  ) Fail. HRESULT:0x%x\r\n\r\n",
-                     hr);
-        return hr;
+    m_pSocketServer->TakeNewConnectionsHavePacket(m_ReadyAgents);
+    for (VX_SocketNetworkAgent* pAgent : m_ReadyAgents) {
+        HRESULT hr = UpdateReceivePacket(pAgent);
+        if (hr != S_OK) {
+            TraceMessage(
+                "UpdateNewConnect() UpdateReceivePacket Fail. HRESULT:0x%x (IP: %s) (Port: %s)\r\n\r\n", hr,
+                pAgent->m_sRemoteIP.c_str(), pAgent->m_sRemotePort.c_str());
+            m_pSocketServer->ReleaseSocketNetworkAgentObj(pAgent);
+            continue;
+        }
+        m_pConnections->Add(pAgent);
+        TraceMessage("UpdateNewConnect() Success (IP: %s) (Port: %s)\r\n\r\n", pAgent->m_sRemoteIP.c_str(),
+                     pAgent->m_sRemotePort.c_str());
+        if (pAgent->GetSocketPacketManager()->GetReceivePacketCount() > 0)
+            m_pSocketServer->MarkHavePacket(pAgent);
     }
-    if (!pAgent)
-        return S_OK;
-    hr = UpdateReceivePacket(pAgent);
-    if (hr != S_OK) {
-        TraceMessage("UpdateNewConnect() UpdateReceivePacket Fail. HRESULT:0x%x (IP: %s) (Port: %s)\r\n\r\n",
-                     hr, pAgent->m_sRemoteIP.c_str(), pAgent->m_sRemotePort.c_str());
-        m_pSocketServer->ReleaseSocketNetworkAgentObj(pAgent);
-        return S_OK;
-    }
-    m_pConnections->Add(pAgent);
-    TraceMessage("UpdateNewConnect() Success (IP: %s) (Port: %s)\r\n\r\n", pAgent->m_sRemoteIP.c_str(),
-                 pAgent->m_sRemotePort.c_str());
     return S_OK;
 }
 
@@ -447,23 +529,22 @@ HRESULT VX_LogServer::UpdateReceivePacket(VX_SocketNetworkAgent* pAgent) {
 }
 
 HRESULT VX_LogServer::UpdateReceivePackets(double) {
-    for (int i = static_cast<int>(m_pConnections->GetCount()) - 1; i >= 0; --i) {
-        VX_SocketNetworkAgent* pAgent = nullptr;
-        if (m_pConnections->GetAt(i, pAgent) != S_OK || !pAgent)
-            continue;
+    // Only the connections that have packets are visited, one packet each per pass.
+    m_pSocketServer->TakeConnectionsHavePacket(m_ReadyAgents);
+    for (VX_SocketNetworkAgent* pAgent : m_ReadyAgents) {
         HRESULT hr = UpdateReceivePacket(pAgent);
         if (hr != S_OK) {
             TraceMessage(
                 "UpdateReceivePackets() UpdateReceivePacket Fail. HRESULT:0x%x (IP: %s) (Port: %s)\r\n\r\n",
                 hr, pAgent->m_sRemoteIP.c_str(), pAgent->m_sRemotePort.c_str());
-            m_pConnections->RemoveAt(i, pAgent);
+            m_pConnections->Remove(pAgent);
             m_pSocketServer->ReleaseSocketNetworkAgentObj(pAgent);
+        } else if (pAgent->GetSocketPacketManager()->GetReceivePacketCount() > 0) {
+            m_pSocketServer->MarkHavePacket(pAgent);
         }
     }
     // One batch per pass: the writers' threads are woken once, not once per packet.
     OfferTcpMessages();
-    if (m_nPacketsTaken == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return S_OK;
 }
 
@@ -507,7 +588,7 @@ HRESULT VX_LogServer::DealPacket(VX_SocketPacketBuffer* pPacket) {
         return S_OK;
     }
     // The text field is 256 bytes; one that is not zero-terminated ends with the field.
-    if (!ParseMessage(data + 20, kTallyDataSize - 20, true, message))
+    if (!ParseMessage(data + 20, kTallyDataSize - 20, false, message))
         return S_OK;
     std::snprintf(message.szAddress, sizeof message.szAddress, "%s", m_pPeerAddress);
     m_nMessageCount.fetch_add(1, std::memory_order_relaxed);

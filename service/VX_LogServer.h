@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/Event.h"
 #include "platform/Registry.h"
@@ -109,6 +110,10 @@ class VX_LogServer {
     void FeedModules(const std::shared_ptr<const MessageBatch>& pBatch);
     void SendKeepAlive();
     void StopThreads();
+    /// Closes the established connections that stopped in the middle of a packet, and new ones likewise.
+    void ReleasePartialPacketConnections();
+    /// Blocks until there is something to do (see the .cpp).
+    void WaitForWork();
 
     VX_DebugManager* m_pDebugManager = nullptr;
     char m_szPort[6] = {};
@@ -133,6 +138,11 @@ class VX_LogServer {
     double m_fStatisticsElapsed = 0;               // seconds since the last throughput line
     int m_nPacketsTaken = 0;                       // TCP packets taken in this IdleUpdate
     int m_nLastReportedConnections = -1;
+    double m_fHousekeepingElapsed = 0;              // seconds since the last time-out check
+    bool m_bTimeOutsDue = false;                    // this pass checks the time-outs
+    std::uint64_t m_nAcceptCompletionsSeen = 0;     // the server's count when the pool was last filled
+    double m_fSinceConnectionLimitTrace = -1;       // seconds since the limit was traced; -1: never
+    std::vector<VX_SocketNetworkAgent*> m_ReadyAgents;  // scratch list of the update steps
 
     platform::RegistryKey m_RegistryKey;  // main thread only: opened by StartNetwork, closed by StopNetwork
 
