@@ -22,6 +22,8 @@
 #include "service/CRecordBase.h"
 #include "service/ListenAddress.h"
 #include "service/PexwellRegistry.h"
+#include "service/PlayerDayLimit.h"
+#include "service/base/GetModuleFolder.h"
 #include "service/base/VX_DebugManager.h"
 #include "service/net/SocketPacketFrame.h"
 #include "service/net/VX_SocketBase.h"
@@ -47,6 +49,7 @@ constexpr char kTallyMarker[12] = "tallymarker";
 // for kShutdownDrainMs.
 constexpr int kShutdownDrainMs = 10000;
 constexpr int kShutdownQuietMs = 300;
+constexpr int kRegistryRetryMs = 200;  // the watcher's pause before it makes the key again
 
 int ClampMessageMax(int value) {
     if (value < kMessageMaxLowest)
@@ -106,6 +109,11 @@ HRESULT VX_LogServer::Initiation(VX_DebugManager* pDebugManager, int nPort, int 
 
     HRESULT hr = ReleaseNetwork();
 
+    char szHome[kModuleFolderSize] = {};
+    GetModuleFolder(szHome);
+    m_pPlayerLimit = std::make_unique<PlayerDayLimit>(std::string(szHome) + "log/",
+                                                      static_cast<std::size_t>(MaxPlayersPerDay()));
+
     m_sHostName = platform::HostName();
     const char* configured = std::getenv("PEXWELL_LISTEN_ADDRESS");
     ListenAddressChoice choice = ChooseListenAddress(
@@ -123,6 +131,23 @@ HRESULT VX_LogServer::Initiation(VX_DebugManager* pDebugManager, int nPort, int 
 
 HRESULT VX_LogServer::ReleaseNetwork() {
     return StopNetwork();
+}
+
+int VX_LogServer::MaxPlayersPerDay() {
+    const char* text = std::getenv("PEXWELL_MAX_PLAYERS_PER_DAY");
+    if (!text || !*text)
+        return kDefaultMaxPlayersPerDay;
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    return *end == '\0' && value > 0 && value <= 100000000 ? static_cast<int>(value) : kDefaultMaxPlayersPerDay;
+}
+
+bool VX_LogServer::AdmitsPlayer(std::int64_t time, const char* player) {
+    if (!m_pPlayerLimit || m_pPlayerLimit->Admits(time, player))
+        return true;
+    TraceMessage("VX_LogServer player refused: the day already has %zu players. (Player: %.31s)\r\n",
+                 m_pPlayerLimit->MaxPerDay(), player);
+    return false;
 }
 
 std::uint16_t VX_LogServer::UdpPort() {
@@ -583,12 +608,16 @@ HRESULT VX_LogServer::DealPacket(VX_SocketPacketBuffer* pPacket) {
         static_cast<std::uint32_t>(raw[0]) | static_cast<std::uint32_t>(raw[1]) << 8 |
         static_cast<std::uint32_t>(raw[2]) << 16 | static_cast<std::uint32_t>(raw[3]) << 24);
     PlayerMessage message;
+    if (seconds > static_cast<std::int64_t>(std::time(nullptr)) + kPacketTimeAheadMax) {
+        TraceMessage("DealPacket( ) the time (%d) lies more than a day ahead; message refused.\r\n\r\n", seconds);
+        return S_OK;
+    }
     if (!PacketTimeToMessageTime(seconds, message.nTime)) {
         TraceMessage("DealPacket( ) the time (%d) cannot be converted; message skipped.\r\n\r\n", seconds);
         return S_OK;
     }
     // The text field is 256 bytes; one that is not zero-terminated ends with the field.
-    if (!ParseMessage(data + 20, kTallyDataSize - 20, false, message))
+    if (!ParseMessage(data + 20, kTallyDataSize - 20, false, message) || !AdmitsPlayer(message.nTime, message.szPlayer))
         return S_OK;
     std::snprintf(message.szAddress, sizeof message.szAddress, "%s", m_pPeerAddress);
     m_nMessageCount.fetch_add(1, std::memory_order_relaxed);
@@ -629,13 +658,23 @@ int RegistryWatchThread(VX_LogServer* pLogServer) {
     platform::NameThisThread("registry-watch");
     platform::RegistryWatch watch;
     for (;;) {
+        // The key's folder may have been removed (by hand, by a cleaner): it is made again, with
+        // IsRunning, so that the readers go on asking for flushes rather than reading a stale tree.
         platform::RegistryKey key;
         if (!key.Create(platform::kHiveLocalMachine, kPexwellEventKey) || !watch.Arm(key)) {
-            TraceMessage("RegistryWatchThread() The key cannot be opened or watched; the watcher ends.\r\n");
-            return 0;
+            TraceMessage("RegistryWatchThread() The key cannot be opened or watched; trying again.\r\n");
+            if (pLogServer->m_RegistryEvent.Wait(kRegistryRetryMs))
+                return 0;
+            continue;
         }
+        std::uint32_t running = 0;
+        if (!key.ReadDword(kValueIsRunning, running))
+            key.WriteDword(kValueIsRunning, 1);
         pLogServer->ApplyRegistrySettings(key);
-        if (watch.Wait(pLogServer->m_RegistryEvent) != platform::RegistryWatch::Outcome::Changed)
+        platform::RegistryWatch::Outcome outcome = watch.Wait(pLogServer->m_RegistryEvent);
+        if (outcome == platform::RegistryWatch::Outcome::Stopped)
+            return 0;
+        if (outcome == platform::RegistryWatch::Outcome::Failed && pLogServer->m_RegistryEvent.Wait(kRegistryRetryMs))
             return 0;
     }
 }

@@ -20,6 +20,7 @@
 namespace VexNamespace {
 
 class CRecordBase;
+class PlayerDayLimit;
 class VX_DebugManager;
 class VX_SocketNetworkAgent;
 class VX_SocketNetworkAgentQueue;
@@ -41,6 +42,11 @@ inline constexpr int kModuleSlots = 16;
 inline constexpr int kMaxConnections = 5000;
 inline constexpr int kAcceptPool = 100;
 inline constexpr std::uint32_t kTallyDataSize = 276;  // data size of a player's user packet
+inline constexpr int kDefaultMaxPlayersPerDay = 10000;  // $PEXWELL_MAX_PLAYERS_PER_DAY
+/// Packet times further ahead of the service's clock are refused (a player's clock may be off, or a day
+/// ahead in its time zone; nothing plays in the future). Older times are taken: players send cached
+/// plays after being offline.
+inline constexpr std::int64_t kPacketTimeAheadMax = 24 * 60 * 60;
 
 /// Owns the TCP server, the connection list, the record writers (module table) with their feeders, the UDP
 /// thread and the registry watcher.
@@ -98,6 +104,11 @@ class VX_LogServer {
     std::int32_t GetMessageCount() const { return m_nMessageCount.load(); }
     /// The UDP port: $PEXWELL_UDP_PORT when it names a port, else 514.
     static std::uint16_t UdpPort();
+    /// Distinct players taken per day: $PEXWELL_MAX_PLAYERS_PER_DAY when it is a positive number, else
+    /// kDefaultMaxPlayersPerDay.
+    static int MaxPlayersPerDay();
+    /// False (traced) when the day already has the most players and this one is new to it. Any thread.
+    bool AdmitsPlayer(std::int64_t time, const char* player);
 
   private:
     friend int UDP_Thread(VX_LogServer* pLogServer);
@@ -132,6 +143,7 @@ class VX_LogServer {
     std::unique_ptr<CRecordBase> m_pRecord[kModuleSlots];
     std::unique_ptr<VX_ModuleFeeder> m_pFeeder[kModuleSlots];  // one per writer, gone before the writers
     std::unique_ptr<VX_Timer> m_pTimer;
+    std::unique_ptr<PlayerDayLimit> m_pPlayerLimit;  // made by Initiation
 
     // Process-wide counters of the original design, kept here since there is one log server.
     std::atomic<std::int32_t> m_nMessageCount{0};  // accepted since the last throughput line; both intakes
@@ -160,7 +172,8 @@ class VX_LogServer {
 /// The UDP intake (thread procedure). Returns 0 when stopped, 1 when its socket cannot be made.
 int UDP_Thread(VX_LogServer* pLogServer);
 
-/// The registry watcher (thread procedure). Returns 0.
+/// The registry watcher (thread procedure): runs until the stop, making the key again whenever it is gone.
+/// Returns 0.
 int RegistryWatchThread(VX_LogServer* pLogServer);
 
 }  // namespace VexNamespace
