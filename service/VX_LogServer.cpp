@@ -284,18 +284,26 @@ HRESULT VX_LogServer::StopNetwork() {
 
 void VX_LogServer::Shutdown() {
     TraceMessage("VX_LogServer::Shutdown() Stop requested (signal).\r\n");
-    // No accept is posted any more; the connections (and the clients that the accepts already posted
-    // take) are read until they are quiet, then what the UDP socket has queued.
+    // Every connection is read until all are quiet: no packet and no accept completed for
+    // kShutdownQuietMs (at most kShutdownDrainMs). The accept pool is still refilled meanwhile: clients
+    // the system has already connected have had their data acknowledged and must be read too. New
+    // clients are refused once the listener closes (StopNetwork). Then what the UDP socket has queued.
     if (m_bRunning && m_pConnections) {
         using Clock = std::chrono::steady_clock;
         const auto deadline = Clock::now() + std::chrono::milliseconds(kShutdownDrainMs);
         auto quietAt = Clock::now() + std::chrono::milliseconds(kShutdownQuietMs);
         for (;;) {
             m_nPacketsTaken = 0;
+            const std::uint64_t nAccepts = m_pSocketServer->GetAcceptCompletionCount();
+            const bool bAccepted = nAccepts != m_nAcceptCompletionsSeen;
+            if (bAccepted) {
+                m_nAcceptCompletionsSeen = nAccepts;
+                UpdatePostAccept(0);
+            }
             UpdateNewConnect(0);
             UpdateReceivePackets(0);
             const auto now = Clock::now();
-            if (m_nPacketsTaken > 0)
+            if (m_nPacketsTaken > 0 || bAccepted)
                 quietAt = now + std::chrono::milliseconds(kShutdownQuietMs);
             if (now >= quietAt || now >= deadline)
                 break;

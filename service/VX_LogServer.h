@@ -83,9 +83,9 @@ class VX_LogServer {
     virtual HRESULT DealPacket(VX_SocketPacketBuffer* pPacket);
     virtual void DebugMessage(const char* pText);
 
-    /// Orderly stop (SIGINT, SIGTERM): takes the packets the connections still hold, ends the UDP intake
-    /// after what its socket has queued, stops the watcher, makes every writer write out and save its
-    /// caches, then StopNetwork (IsRunning = 0). Main thread only.
+    /// Orderly stop (SIGINT, SIGTERM): reads the connections until they are quiet (bounded), ends the UDP
+    /// intake after what its socket has queued, stops the watcher, makes every writer write out and save
+    /// its caches, then StopNetwork (listener closed, IsRunning = 0). Main thread only.
     void Shutdown();
 
     /// Counts the messages (once each, not once per writer) and offers them, in their order, to every
