@@ -112,7 +112,7 @@ TEST_F(PexwellInput, NoInputWritesOutsideTheHomeFolder) {
     EXPECT_EQ(ReadFileBytes(day + "/CUT.txt").size(), 9 + 10 + 511 + 2u) << "line end dropped, then cut at 511";
     EXPECT_EQ(ReadFileBytes(day + "/FULL.txt").size(), 9 + 10 + 511 + 2u);
     EXPECT_EQ(ReadFileBytes(day + "/HUGE.txt").size(), 9 + 10 + 511 + 2u);
-    EXPECT_EQ(ReadFileBytes(day + "/ZERO.txt").substr(8), " 127.0.0.1 b\r\n");
+    EXPECT_EQ(ReadFileBytes(day + "/ZERO.txt").substr(8), " 127.0.0.1 be\r\n");
     for (const char* rejected : {"LONG", "REVERSED", "CTRL", "escape"}) {
         for (const std::string& file : Files(Home()))
             EXPECT_EQ(file.find(rejected), std::string::npos) << file;
