@@ -202,7 +202,9 @@ TEST_F(PexwellHardening, RemovedRegistryKeyIsMadeAgain) {
         SCOPED_TRACE(round);
         SendLoopbackDatagram(m_nUdpPort, "[R" + std::to_string(round) + "] x\n");
         std::this_thread::sleep_for(std::chrono::milliseconds(round * 7));
-        fs::remove_all(round % 2 ? KeyFolder() : Registry() / "HKEY_LOCAL_MACHINE");
+        // The service may write into the folder while it goes: removed in part is as good.
+        std::error_code ignored;
+        fs::remove_all(round % 2 ? KeyFolder() : Registry() / "HKEY_LOCAL_MACHINE", ignored);
         ASSERT_TRUE(WaitFor([&] { return Value("IsRunning") == 1; }, 5000ms));
         ASSERT_TRUE(RequestFlush());
         EXPECT_EQ(CountLines("log"), static_cast<std::size_t>(round + 1));
