@@ -478,6 +478,8 @@ void CompletionPort::AcceptConnections(int listenSocket, SocketState& listening,
         pAccepting->nArmed = EPOLLIN | EPOLLRDHUP;
         pAccepting->nAcceptPhase = kAcceptWaiting;
         pAccepting->nConnectedAtMs = NowMs();
+        if (m_AcceptNotice)
+            m_AcceptNotice();
     }
 }
 

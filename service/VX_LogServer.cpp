@@ -49,7 +49,8 @@ constexpr char kTallyMarker[12] = "tallymarker";
 // for kShutdownDrainMs.
 constexpr int kShutdownDrainMs = 10000;
 constexpr int kShutdownQuietMs = 300;
-constexpr int kRegistryRetryMs = 200;  // the watcher's pause before it makes the key again
+constexpr int kRegistryRetryMs = 200;
+constexpr int kGatherMs = 1;  // see WaitForWork  // the watcher's pause before it makes the key again
 
 int ClampMessageMax(int value) {
     if (value < kMessageMaxLowest)
@@ -284,7 +285,7 @@ HRESULT VX_LogServer::StopNetwork() {
 
 void VX_LogServer::Shutdown() {
     TraceMessage("VX_LogServer::Shutdown() Stop requested (signal).\r\n");
-    // Every connection is read until all are quiet: no packet and no accept completed for
+    // Every connection is read until all are quiet: no packet and no accept event for
     // kShutdownQuietMs (at most kShutdownDrainMs). The accept pool is still refilled meanwhile: clients
     // the system has already connected have had their data acknowledged and must be read too. New
     // clients are refused once the listener closes (StopNetwork). Then what the UDP socket has queued.
@@ -294,10 +295,10 @@ void VX_LogServer::Shutdown() {
         auto quietAt = Clock::now() + std::chrono::milliseconds(kShutdownQuietMs);
         for (;;) {
             m_nPacketsTaken = 0;
-            const std::uint64_t nAccepts = m_pSocketServer->GetAcceptCompletionCount();
-            const bool bAccepted = nAccepts != m_nAcceptCompletionsSeen;
+            const std::uint64_t nAccepts = m_pSocketServer->GetAcceptEventCount();
+            const bool bAccepted = nAccepts != m_nAcceptEventsSeen;
             if (bAccepted) {
-                m_nAcceptCompletionsSeen = nAccepts;
+                m_nAcceptEventsSeen = nAccepts;
                 UpdatePostAccept(0);
             }
             UpdateNewConnect(0);
@@ -389,8 +390,8 @@ HRESULT VX_LogServer::IdleUpdate(double fAccumulated) {
     }
 
     UpdateDelta(fDelta);
-    // The time-outs and the accept pool are looked after once a second, and the pool also as soon as an
-    // accept completed; the connections only when they have packets.
+    // The time-outs are looked after once a second, the accept pool also as soon as an accept took a
+    // client or completed; the connections only when they have packets.
     const bool bHousekeeping = m_fHousekeepingElapsed >= kHousekeepingInterval;
     if (bHousekeeping)
         m_fHousekeepingElapsed = 0;
@@ -398,9 +399,9 @@ HRESULT VX_LogServer::IdleUpdate(double fAccumulated) {
     HRESULT hr = UpdateAcceptTimeOut(fAccumulated);
     if (hr != S_OK)
         TraceMessage("UpdateAcceptTimeOut() Fail. HRESULT:0x%x\r\n", hr);
-    const std::uint64_t nAccepts = m_pSocketServer->GetAcceptCompletionCount();
-    if (bHousekeeping || nAccepts != m_nAcceptCompletionsSeen) {
-        m_nAcceptCompletionsSeen = nAccepts;
+    const std::uint64_t nAccepts = m_pSocketServer->GetAcceptEventCount();
+    if (bHousekeeping || nAccepts != m_nAcceptEventsSeen) {
+        m_nAcceptEventsSeen = nAccepts;
         hr = UpdatePostAccept(fAccumulated);
         if (hr != S_OK)
             TraceMessage("UpdatePostAccept() Fail. HRESULT:0x%x\r\n", hr);
@@ -419,12 +420,15 @@ HRESULT VX_LogServer::IdleUpdate(double fAccumulated) {
 }
 
 void VX_LogServer::WaitForWork() {
-    // Asleep until a connection has a packet, an accept completes or a stop is asked for, and no longer
-    // than the next time-out check or throughput line.
+    // Asleep until a connection has a packet, an accept event comes or a stop is asked for, and no
+    // longer than the next time-out check or throughput line.
     double fSeconds = std::min(kHousekeepingInterval - m_fHousekeepingElapsed,
                                kStatisticsInterval - m_fStatisticsElapsed);
     int nMs = static_cast<int>(std::ceil(std::max(fSeconds, 0.0) * 1000.0));
-    m_pSocketServer->WaitForActivity(nMs, platform::StopDescriptor());
+    // Woken by the first packet after a quiet spell, the pass waits a moment for the packets behind it:
+    // one pass (and one wake-up of the writers' threads) per batch, not per packet.
+    if (m_pSocketServer->WaitForActivity(nMs, platform::StopDescriptor()))
+        std::this_thread::sleep_for(std::chrono::milliseconds(kGatherMs));
 }
 
 void VX_LogServer::SendKeepAlive() {

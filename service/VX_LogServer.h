@@ -152,7 +152,7 @@ class VX_LogServer {
     int m_nLastReportedConnections = -1;
     double m_fHousekeepingElapsed = 0;              // seconds since the last time-out check
     bool m_bTimeOutsDue = false;                    // this pass checks the time-outs
-    std::uint64_t m_nAcceptCompletionsSeen = 0;     // the server's count when the pool was last filled
+    std::uint64_t m_nAcceptEventsSeen = 0;     // the server's count when the pool was last filled
     double m_fSinceConnectionLimitTrace = -1;       // seconds since the limit was traced; -1: never
     std::vector<VX_SocketNetworkAgent*> m_ReadyAgents;  // scratch list of the update steps
 

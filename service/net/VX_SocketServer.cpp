@@ -161,6 +161,11 @@ HRESULT VX_SocketServer::Listen(const std::string& sIP, const std::string& sPort
             return SocketServer_Listen_CreateCompletionThreadFail;
         }
     }
+    // A client taken by an accept leaves one accept less for newcomers, long before its data completes it.
+    m_pCompletionPort->SetAcceptNotice([this] {
+        ++m_nAcceptEvents;
+        m_Activity.Set();
+    });
     if (AssociateCompletionPort(m_pCompletionPort.get(), reinterpret_cast<std::uintptr_t>(this)) != S_OK) {
         return SocketServer_Listen_CreateIoCompletionPortFail;
     }
@@ -235,7 +240,7 @@ HRESULT VX_SocketServer::HandleIO(bool bSuccess, std::uintptr_t nCompletionKey, 
 // Caller holds the server lock.
 HRESULT VX_SocketServer::HandleIoAccept(bool bSuccess, VX_SocketBuffer* pBuffer, std::uint32_t nBytes) {
     // Whatever the outcome, the pool has one accept less: the caller refills it.
-    ++m_nAcceptCompletions;
+    ++m_nAcceptEvents;
     m_Activity.Set();
     if (!bSuccess) {
         const int nError = pBuffer->GetOverlapped()->nError;
@@ -416,10 +421,13 @@ void VX_SocketServer::ForgetReady(VX_SocketNetworkAgent* pAgent) {
     list.erase(std::find(list.begin(), list.end(), pAgent));
 }
 
-void VX_SocketServer::WaitForActivity(int nTimeOutMs, int nOtherFd) {
+bool VX_SocketServer::WaitForActivity(int nTimeOutMs, int nOtherFd) {
     pollfd fds[2] = {{m_Activity.Descriptor(), POLLIN, 0}, {nOtherFd, POLLIN, 0}};
-    if (::poll(fds, 2, std::max(nTimeOutMs, 0)) > 0 && (fds[0].revents & POLLIN))
+    if (::poll(fds, 2, std::max(nTimeOutMs, 0)) > 0 && (fds[0].revents & POLLIN)) {
         m_Activity.TryReset();
+        return true;
+    }
+    return false;
 }
 
 HRESULT VX_SocketServer::ReleaseTimeOutNewConnections(std::uint32_t nTimeOut, std::uint32_t& nCount) {

@@ -80,9 +80,9 @@ class VX_SocketServer : public VX_SocketListen {
     void TakeConnectionsHavePacket(std::vector<VX_SocketNetworkAgent*>& agents);
     /// Reports a connection the caller holds with the next TakeConnectionsHavePacket (packets are left).
     void MarkHavePacket(VX_SocketNetworkAgent* pAgent);
-    /// Blocks until a connection has packets to report, an accept completed, `nOtherFd` (ignored when
-    /// negative) is readable, or `nTimeOutMs` passed.
-    void WaitForActivity(int nTimeOutMs, int nOtherFd);
+    /// Blocks until a connection has packets to report, an accept took a client or completed, `nOtherFd` (ignored when
+    /// negative) is readable, or `nTimeOutMs` passed. True when woken by the server's activity.
+    bool WaitForActivity(int nTimeOutMs, int nOtherFd);
     /// Closes the new connections that have held an incomplete first packet for at least `nTimeOut`
     /// seconds: a client that stops in the middle of a packet must not keep its place.
     HRESULT ReleaseTimeOutNewConnections(std::uint32_t nTimeOut, std::uint32_t& nCount);
@@ -105,8 +105,9 @@ class VX_SocketServer : public VX_SocketListen {
     std::size_t GetPendingAcceptCount();
     /// Posted accepts that no client has connected to yet: the accepts a newcomer can still get.
     std::size_t GetIdleAcceptCount();
-    /// Accepts completed so far, well or not; a change means the pool has shrunk.
-    std::uint64_t GetAcceptCompletionCount() const { return m_nAcceptCompletions.load(); }
+    /// Accepts that took a client or completed so far (well or not): a change means the pool of accepts
+    /// that can serve a newcomer has shrunk.
+    std::uint64_t GetAcceptEventCount() const { return m_nAcceptEvents.load(); }
     std::size_t GetNewConnectionCount();
     std::size_t GetWaitCloseCount();
     std::size_t GetWaitReleaseCount();
@@ -148,8 +149,8 @@ class VX_SocketServer : public VX_SocketListen {
     std::mutex m_ReadyLock;  // the two lists below and the agents' ready flags; taken inside m_ServerLock
     std::vector<VX_SocketNetworkAgent*> m_ReadyNew;     // in the new-connection queue, with a packet
     std::vector<VX_SocketNetworkAgent*> m_ReadyListed;  // handed to the caller, with packets
-    platform::Event m_Activity;                         // set when a list fills or an accept completes
-    std::atomic<std::uint64_t> m_nAcceptCompletions{0};
+    platform::Event m_Activity;                         // set when a list fills or an accept event comes
+    std::atomic<std::uint64_t> m_nAcceptEvents{0};
 };
 
 }  // namespace VexNamespace
