@@ -468,6 +468,7 @@ void CompletionPort::AcceptConnections(int listenSocket, SocketState& listening,
                 error = LastSocketError();
         }
         if (error) {
+            pOverlapped->RemoteAddress = SocketAddress{};  // no client taken after all
             pAccepting->nAcceptPhase = kAcceptNone;
             pAccepting->pAccept = nullptr;
             pAccepting->bAcceptRelated = false;
@@ -614,14 +615,6 @@ int GetConnectTime(int socket, std::uint32_t& seconds) {
     if (pState->nConnectedAtMs)
         seconds = static_cast<std::uint32_t>((NowMs() - pState->nConnectedAtMs) / 1000);
     return 0;
-}
-
-bool HasAcceptedConnection(int socket) {
-    SocketState* pState = FindState(socket);
-    if (!pState)
-        return false;
-    std::lock_guard<std::mutex> hold(pState->lock);
-    return pState->nAcceptPhase == kAcceptWaiting;
 }
 
 }  // namespace platform

@@ -94,7 +94,6 @@ class CompletionPort {
     friend int CloseSocket(int socket);
     friend int ShutdownSocket(int socket);
     friend int GetConnectTime(int socket, std::uint32_t& seconds);
-    friend bool HasAcceptedConnection(int socket);
 
     void HandleEvent(std::uint64_t tag, std::uint32_t events, std::vector<Completion>& ready);
     void AcceptConnections(int listenSocket, SocketState& listening, std::vector<Completion>& ready);

@@ -39,10 +39,6 @@ int ShutdownSocket(int socket);
 /// that has no accepted connection.
 int GetConnectTime(int socket, std::uint32_t& seconds);
 
-/// Whether the completion port has accepted a connection onto this socket for a pending accept (one
-/// that has not completed yet because the client sent nothing so far).
-bool HasAcceptedConnection(int socket);
-
 /// Dotted IPv4 text to an address in network order; false for anything else (names, IPv6, junk).
 bool ParseIPv4(const char* text, std::uint32_t& address);
 std::string FormatIPv4(std::uint32_t address);

@@ -98,11 +98,6 @@ HRESULT VX_SocketContainer::GetConnectTime(std::uint32_t& nSeconds) {
     return platform::GetConnectTime(m_nSocket, nSeconds) == 0 ? S_OK : SocketContainer_GetConnectTime_Fail;
 }
 
-bool VX_SocketContainer::HasConnection() {
-    std::lock_guard<std::mutex> hold(m_Lock);
-    return m_nSocket >= 0 && platform::HasAcceptedConnection(m_nSocket);
-}
-
 HRESULT VX_SocketContainer::AssociateCompletionPort(platform::CompletionPort* pCompletionPort,
                                                     std::uintptr_t nKey) {
     std::lock_guard<std::mutex> hold(m_Lock);

@@ -35,8 +35,6 @@ class VX_SocketContainer {
     virtual HRESULT Initiation(VX_DebugManager* pDebugManager, int nSocket);
     /// Seconds since the connection was made; 0 while none is.
     virtual HRESULT GetConnectTime(std::uint32_t& nSeconds);
-    /// For the socket of a pending accept: whether a client is connected to it (and has sent nothing yet).
-    bool HasConnection();
 
     /// Associates the socket with the port; completions of its operations carry `nKey`. The port is
     /// borrowed and must outlive every operation posted through the container. 0, or the Winsock error.

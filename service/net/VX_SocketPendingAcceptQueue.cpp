@@ -44,14 +44,6 @@ std::size_t VX_SocketPendingAcceptQueue::GetCount() {
     return m_Buffers.size();
 }
 
-std::size_t VX_SocketPendingAcceptQueue::GetIdleCount() {
-    std::lock_guard<std::mutex> hold(m_Lock);
-    return static_cast<std::size_t>(std::count_if(m_Buffers.begin(), m_Buffers.end(), [](VX_SocketBuffer* p) {
-        VX_SocketContainer* pContainer = p->GetSocketContainer();
-        return pContainer && !pContainer->HasConnection();
-    }));
-}
-
 HRESULT VX_SocketPendingAcceptQueue::GetTimeOutPendingAcceptObj(std::uint32_t nTimeOut,
                                                                 std::vector<VX_SocketBuffer*>& TimedOut) {
     std::lock_guard<std::mutex> hold(m_Lock);

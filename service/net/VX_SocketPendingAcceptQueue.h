@@ -25,8 +25,6 @@ class VX_SocketPendingAcceptQueue {
     /// Takes the oldest buffer out, or sets null.
     HRESULT PopFront(VX_SocketBuffer*& pBuffer);
     std::size_t GetCount();
-    /// Accepts still waiting for a client (no connection taken yet): the ones that can serve a newcomer.
-    std::size_t GetIdleCount();
 
     /// The buffers whose client has been connected for at least `nTimeOut` seconds (and not 0) without
     /// sending anything.

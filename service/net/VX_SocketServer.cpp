@@ -163,6 +163,7 @@ HRESULT VX_SocketServer::Listen(const std::string& sIP, const std::string& sPort
     }
     // A client taken by an accept leaves one accept less for newcomers, long before its data completes it.
     m_pCompletionPort->SetAcceptNotice([this] {
+        --m_nIdleAccepts;
         ++m_nAcceptEvents;
         m_Activity.Set();
     });
@@ -200,7 +201,9 @@ HRESULT VX_SocketServer::PostAccept(std::uint32_t nCount) {
             return SocketServer_PostAccept_GetSocketBufferObjFail;
         }
         m_pPendingAcceptQueue->Add(pBuffer);
+        ++m_nIdleAccepts;
         if (m_pSocketAccept->PostPendingAccept(pBuffer) != S_OK) {
+            --m_nIdleAccepts;
             TraceMessage(" SocketServer PostAccept PostPendingAccept Fail. \r\n");
             m_pPendingAcceptQueue->Remove(pBuffer);
             m_pResourceCreator->FreeAcceptResource(pBuffer);
@@ -239,7 +242,10 @@ HRESULT VX_SocketServer::HandleIO(bool bSuccess, std::uintptr_t nCompletionKey, 
 
 // Caller holds the server lock.
 HRESULT VX_SocketServer::HandleIoAccept(bool bSuccess, VX_SocketBuffer* pBuffer, std::uint32_t nBytes) {
-    // Whatever the outcome, the pool has one accept less: the caller refills it.
+    // Whatever the outcome, the pool has one accept less: the caller refills it. One that never took a
+    // client (failed or cancelled) still counted as idle.
+    if (pBuffer->GetOverlapped()->RemoteAddress.nPort == 0)
+        --m_nIdleAccepts;
     ++m_nAcceptEvents;
     m_Activity.Set();
     if (!bSuccess) {
@@ -569,7 +575,7 @@ std::size_t VX_SocketServer::GetPendingAcceptCount() {
 }
 
 std::size_t VX_SocketServer::GetIdleAcceptCount() {
-    return m_pPendingAcceptQueue ? m_pPendingAcceptQueue->GetIdleCount() : 0;
+    return static_cast<std::size_t>(std::max<std::int64_t>(m_nIdleAccepts.load(), 0));
 }
 
 std::size_t VX_SocketServer::GetNewConnectionCount() {

@@ -151,6 +151,7 @@ class VX_SocketServer : public VX_SocketListen {
     std::vector<VX_SocketNetworkAgent*> m_ReadyListed;  // handed to the caller, with packets
     platform::Event m_Activity;                         // set when a list fills or an accept event comes
     std::atomic<std::uint64_t> m_nAcceptEvents{0};
+    std::atomic<std::int64_t> m_nIdleAccepts{0};  // posted accepts no client has taken yet
 };
 
 }  // namespace VexNamespace

@@ -47,6 +47,27 @@ std::string Header(std::uint32_t flag, std::uint32_t size) {
 
 class PexwellHardening : public PexwellFixture {};
 
+// At the cap of 5,000 connections newcomers wait; the trace says so, but once a minute, not every second.
+TEST_F(PexwellHardening, ConnectionLimitIsTracedOncePerMinute) {
+    std::ofstream(Home() / "Debug.ini") << "[Trace]\r\nEnabled=1\r\nFile=trace.log\r\n";
+    pid_t pid = StartReady("1");
+    std::vector<std::unique_ptr<Player>> crowd;
+    for (int i = 0; i < 5010; ++i)
+        crowd.push_back(std::make_unique<Player>(m_nTcpPort));
+    auto limitLines = [&] {
+        std::string trace = ReadFileBytes(Home() / "trace.log");
+        std::size_t count = 0;
+        for (std::size_t at = trace.find("connection limit reached"); at != std::string::npos;
+             at = trace.find("connection limit reached", at + 1))
+            ++count;
+        return count;
+    };
+    ASSERT_TRUE(WaitFor([&] { return limitLines() >= 1; }, 20000ms));
+    std::this_thread::sleep_for(4000ms);  // four more time-out checks at the cap
+    EXPECT_EQ(limitLines(), 1u);
+    EXPECT_EQ(Stop(pid), 0);
+}
+
 // Clients that connect and say nothing, or stop inside a packet, neither lock players out nor keep their
 // places longer than the time-out; a player that sent whole packets stays connected while idle.
 TEST_F(PexwellHardening, SilentAndHalfSentClientsNeverLockPlayersOut) {
