@@ -50,10 +50,14 @@ class PexwellHardening : public PexwellFixture {};
 // At the cap of 5,000 connections newcomers wait; the trace says so, but once a minute, not every second.
 TEST_F(PexwellHardening, ConnectionLimitIsTracedOncePerMinute) {
     std::ofstream(Home() / "Debug.ini") << "[Trace]\r\nEnabled=1\r\nFile=trace.log\r\n";
-    pid_t pid = StartReady("1");
+    pid_t pid = StartReady("50000");
+    // Players that each sent a whole packet: they hold their places for good (silent clients would be
+    // timed out meanwhile on a slow build).
     std::vector<std::unique_ptr<Player>> crowd;
-    for (int i = 0; i < 5010; ++i)
+    for (int i = 0; i < 5010; ++i) {
         crowd.push_back(std::make_unique<Player>(m_nTcpPort));
+        crowd.back()->Send(Frame(0, TallyData(kJan05, "[C" + std::to_string(i) + "] here")));
+    }
     auto limitLines = [&] {
         std::string trace = ReadFileBytes(Home() / "trace.log");
         std::size_t count = 0;
