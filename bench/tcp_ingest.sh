@@ -22,23 +22,12 @@ msgmax=${MSGMAX:-1000}
 work=${WORK:-/tmp/tcp-ingest-bench}
 case $work in /tmp/?*) ;; *) echo "WORK must be below /tmp (it is wiped)" >&2; exit 2 ;; esac
 
-free_port() { python3 -c 'import socket,sys; s=socket.socket(socket.AF_INET, getattr(socket, sys.argv[1])); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])' "$1"; }
+source bench/start_pexwell.sh
 
 printf '%-8s %-4s %10s %10s %10s %10s %8s\n' rate rep sent offered/s wall/s lines lost
 for ((rep = 1; rep <= reps; rep++)); do
 	for rate in $rates; do
-		rm -rf "$work"
-		mkdir -p "$work/home" "$work/registry"
-		tcp=$(free_port SOCK_STREAM)
-		udp=$(free_port SOCK_DGRAM)
-		env PEXWELL_HOME="$work/home" NORVALE_REGISTRY_ROOT="$work/registry" XDG_RUNTIME_DIR="$work" \
-			PEXWELL_LISTEN_ADDRESS=127.0.0.1 PEXWELL_UDP_PORT="$udp" \
-			"$pexwell" "$tcp" "$msgmax" >"$work/pexwell.out" 2>&1 &
-		pid=$!
-		for _ in $(seq 100); do
-			grep -q "Pexwell(TCP) is ready to go." "$work/pexwell.out" 2>/dev/null && break
-			sleep 0.1
-		done
+		start_pexwell "$work" "$msgmax"
 		t0=$EPOCHREALTIME
 		out=$("$playersim" --tcp --port "$tcp" --players "$players" --count "$n" --rate "$rate" 2>"$work/playersim.err" || true)
 		t1=$EPOCHREALTIME

@@ -19,6 +19,32 @@ void AppendFileCache::CloseAll() {
     for (auto& [path, entry] : m_Open)
         ::close(entry.fd);
     m_Open.clear();
+    if (m_nFolderFd >= 0)
+        ::close(m_nFolderFd);
+    m_nFolderFd = -1;
+    m_sFolder.clear();
+}
+
+int AppendFileCache::OpenNoLinks(const std::string& path) {
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW;
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ::open(path.c_str(), kFlags, 0644);
+    std::string_view folder(path.data(), slash == 0 ? 1 : slash);
+    // The folder stays open while the files opened go there (one day folder at a time); one that was
+    // removed meanwhile is looked up again, as a file is.
+    struct stat status;
+    if (m_nFolderFd >= 0 && (folder != m_sFolder || ::fstat(m_nFolderFd, &status) != 0 || status.st_nlink == 0)) {
+        ::close(m_nFolderFd);
+        m_nFolderFd = -1;
+    }
+    if (m_nFolderFd < 0) {
+        m_sFolder.assign(folder);
+        m_nFolderFd = ::open(m_sFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (m_nFolderFd < 0)
+            return -1;
+    }
+    return ::openat(m_nFolderFd, path.c_str() + slash + 1, kFlags, 0644);
 }
 
 void AppendFileCache::CloseLeastRecentlyUsed() {
@@ -43,7 +69,7 @@ AppendResult AppendFileCache::Append(const std::string& path, const char* data, 
     if (found == m_Open.end()) {
         int fd;
         for (;;) {
-            fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+            fd = OpenNoLinks(path);
             if (fd >= 0)
                 break;
             if (errno == EINTR)

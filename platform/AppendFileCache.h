@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/Files.h"
@@ -16,7 +17,8 @@ struct AppendResult {
     int error = 0;
 };
 
-/// Appends bytes at the end of files, creating them if missing; the files stay readable by others
+/// Appends bytes at the end of files, creating them if missing, never through a symbolic link in place
+/// of the file or of its folder (such an append fails with ELOOP or ENOTDIR); the files stay readable by others
 /// meanwhile, and the bytes go out with as few writes as the system allows, so readers see whole lines
 /// as long as the caller hands whole lines. The descriptors are kept open, so that a writer that appends to
 /// the same few hundred files again and again pays no path lookup, open and close each time. At most
@@ -39,6 +41,10 @@ class AppendFileCache {
     std::size_t OpenCount() const { return m_Open.size(); }
 
   private:
+    /// Opens (creating) the file for appending without following a symbolic link, neither in place of
+    /// the file nor in place of its folder: whoever can write into the tree must not redirect the bytes.
+    int OpenNoLinks(const std::string& path);
+
     struct Entry {
         int fd;
         std::uint64_t lastUse;
@@ -49,6 +55,8 @@ class AppendFileCache {
     std::size_t m_nCapacity;
     std::uint64_t m_nUses = 0;
     std::unordered_map<std::string, Entry> m_Open;
+    std::string m_sFolder;  // the folder m_nFolderFd belongs to
+    int m_nFolderFd = -1;
 };
 
 }  // namespace platform

@@ -468,6 +468,7 @@ void CompletionPort::AcceptConnections(int listenSocket, SocketState& listening,
                 error = LastSocketError();
         }
         if (error) {
+            pOverlapped->RemoteAddress = SocketAddress{};  // no client taken after all
             pAccepting->nAcceptPhase = kAcceptNone;
             pAccepting->pAccept = nullptr;
             pAccepting->bAcceptRelated = false;
@@ -478,6 +479,8 @@ void CompletionPort::AcceptConnections(int listenSocket, SocketState& listening,
         pAccepting->nArmed = EPOLLIN | EPOLLRDHUP;
         pAccepting->nAcceptPhase = kAcceptWaiting;
         pAccepting->nConnectedAtMs = NowMs();
+        if (m_AcceptNotice)
+            m_AcceptNotice();
     }
 }
 

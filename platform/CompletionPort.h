@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -80,6 +81,11 @@ class CompletionPort {
     /// Queues an empty completion: exactly one waiting thread gets it.
     void PostEmpty();
 
+    /// `notice` runs each time a posted accept takes a connection (before its data came, so before its
+    /// completion), on a worker thread under the port's locks: it must be quick and must not call the
+    /// port. Set it before operations are posted.
+    void SetAcceptNotice(std::function<void()> notice) { m_AcceptNotice = std::move(notice); }
+
     /// Waits for the next completion; false only when `timeoutMs` (-1: none) passes first.
     bool Dequeue(CompletionBatch& batch, Completion& completion, int timeoutMs = -1);
 
@@ -102,6 +108,7 @@ class CompletionPort {
     std::mutex m_AcceptLock;  // accept queues and accept state of sockets; taken before a socket's lock
     std::mutex m_PostedLock;
     std::deque<Completion> m_Posted;  // completions made outside the worker threads (empty, cancelled)
+    std::function<void()> m_AcceptNotice;
 };
 
 }  // namespace platform

@@ -68,15 +68,16 @@ std::size_t WriteAll(int fd, const char* data, std::size_t size, int& error) {
     return done;
 }
 
-bool CreateFolder(const std::string& path) {
+bool CreateFolder(const std::string& path, Links links) {
     if (::mkdir(path.c_str(), 0755) == 0)
         return true;
-    return errno == EEXIST && IsFolder(path);
+    return errno == EEXIST && IsFolder(path, links);
 }
 
-bool IsFolder(const std::string& path) {
+bool IsFolder(const std::string& path, Links links) {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    int result = links == Links::Follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+    return result == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string FindEntryNoCase(const std::string& folder, std::string_view name) {
@@ -96,9 +97,10 @@ std::string FindEntryNoCase(const std::string& folder, std::string_view name) {
     return found;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& text, bool createIfMissing) {
+bool ReadWholeFile(const std::string& path, std::string& text, bool createIfMissing, Links links) {
     text.clear();
-    int fd = OpenRetrying(path.c_str(), createIfMissing ? O_RDONLY | O_CREAT : O_RDONLY, 0644);
+    int flags = (createIfMissing ? O_RDONLY | O_CREAT : O_RDONLY) | (links == Links::Refuse ? O_NOFOLLOW : 0);
+    int fd = OpenRetrying(path.c_str(), flags, 0644);
     if (fd < 0)
         return false;
     bool ok = true;
@@ -131,7 +133,8 @@ int ReplaceFile(const std::string& path, std::string_view data, Durability durab
     int error = 0;
     WriteAll(fd, data.data(), data.size(), error);
     struct stat old;
-    if (error == 0 && ::stat(path.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0)
+    if (error == 0 && ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+        ::fchmod(fd, old.st_mode & 07777) != 0)
         error = errno;
     if (error == 0 && durability == Durability::Synced && ::fsync(fd) != 0)
         error = errno;

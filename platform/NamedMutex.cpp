@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,6 +35,22 @@ NamedMutex::Result NamedMutex::Create(const char* name) {
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno == EACCES)
         fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    return Lock(fd);
+}
+
+NamedMutex::Result NamedMutex::CreateAt(const std::string& path) {
+    Close();
+    if (path.empty())
+        return Result::Failed;
+    // Only the owner can open it (a file left with wider rights is narrowed), so no other user can hold
+    // the lock and keep the program out.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::fchmod(fd, 0600);
+    return Lock(fd);
+}
+
+NamedMutex::Result NamedMutex::Lock(int fd) {
     if (fd < 0)
         return Result::Failed;
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -21,10 +21,14 @@ bool IsPlainName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
-// Creates one folder if missing. A folder made here gets mode 0777 whatever the umask: see Create().
+// Modes of what the emulation makes, whatever the umask: see RegistryKey::Create().
+constexpr mode_t kFolderMode = 02775;
+constexpr mode_t kValueMode = 0664;
+
+// Creates one folder if missing.
 bool MakeFolder(const std::string& path) {
-    if (::mkdir(path.c_str(), 0777) == 0) {
-        ::chmod(path.c_str(), 0777);
+    if (::mkdir(path.c_str(), kFolderMode) == 0) {
+        ::chmod(path.c_str(), kFolderMode);  // the umask took bits away; setgid needs chmod anyway
         return true;
     }
     if (errno != EEXIST)
@@ -127,7 +131,7 @@ bool RegistryKey::WriteDword(const char* name, std::uint32_t value) const {
     const char bytes[4] = {static_cast<char>(value), static_cast<char>(value >> 8),
                            static_cast<char>(value >> 16), static_cast<char>(value >> 24)};
     int error = 0;
-    bool ok = ::fchmod(fd, 0666) == 0 && WriteAll(fd, bytes, sizeof bytes, error) == sizeof bytes;
+    bool ok = ::fchmod(fd, kValueMode) == 0 && WriteAll(fd, bytes, sizeof bytes, error) == sizeof bytes;
     ok = (::close(fd) == 0) && ok;
     if (ok)
         ok = ::rename(temp.c_str(), (m_sFolder + name).c_str()) == 0;

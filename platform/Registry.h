@@ -22,9 +22,11 @@ std::string RegistryRoot();
 /// but Create/Open/Close must not race with other calls on the same object.
 class RegistryKey {
   public:
-    /// Opens the key, creating its missing folders (create-or-open). Folders made here are left writable
-    /// by every user, because the readers that request flushes may run as other users than the service.
-    /// Fails on a subkey with empty, "." or ".." components.
+    /// Opens the key, creating its missing folders (create-or-open). The readers that request flushes may
+    /// run as other users than the service, in its group (`norvale` once installed): folders made here
+    /// get mode 2775 (setgid, so everything below keeps the group of the root) and values 0664, whatever
+    /// the umask; nothing is ever writable by every user. Fails on a subkey with empty, "." or ".."
+    /// components.
     bool Create(const char* hive, const char* subkey);
     /// Opens an existing key only.
     bool Open(const char* hive, const char* subkey);

@@ -14,4 +14,8 @@ bool StopRequested();
 /// The signal number that asked for the stop, 0 before.
 int StopSignal();
 
+/// A descriptor that becomes readable (and stays so) once a stop was asked for, so that a thread blocked
+/// in poll() wakes up for it; -1 before InstallStopSignalHandlers (poll() ignores it then).
+int StopDescriptor();
+
 }  // namespace platform

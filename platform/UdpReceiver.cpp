@@ -32,6 +32,13 @@ UdpReceiver::~UdpReceiver() {
 }
 
 int UdpReceiver::Open(std::uint16_t port, int bufferBytes) {
+    return Open("0.0.0.0", port, bufferBytes);
+}
+
+int UdpReceiver::Open(const char* address, std::uint16_t port, int bufferBytes) {
+    in_addr bound{};
+    if (!address || ::inet_pton(AF_INET, address, &bound) != 1)
+        return EINVAL;
     if (m_nFd >= 0)
         ::close(m_nFd);
     m_nFd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -40,11 +47,11 @@ int UdpReceiver::Open(std::uint16_t port, int bufferBytes) {
     // SO_RCVBUFFORCE passes net.core.rmem_max for a privileged process; otherwise take what rmem_max allows.
     if (::setsockopt(m_nFd, SOL_SOCKET, SO_RCVBUFFORCE, &bufferBytes, sizeof bufferBytes) != 0)
         ::setsockopt(m_nFd, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    address.sin_port = htons(port);
-    if (::bind(m_nFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr = bound;
+    local.sin_port = htons(port);
+    if (::bind(m_nFd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
         int error = errno;
         ::close(m_nFd);
         m_nFd = -1;

@@ -10,7 +10,7 @@
 
 namespace platform {
 
-/// A UDP socket bound to one port on all local IPv4 addresses that hands out datagrams in batches
+/// A UDP socket bound to one port (on all local IPv4 addresses, or one) that hands out datagrams in batches
 /// (recvmmsg). One thread receives; Stop() may be called from any other thread.
 class UdpReceiver {
   public:
@@ -34,6 +34,8 @@ class UdpReceiver {
     /// Binds 0.0.0.0:`port` and asks for a receive buffer of `bufferBytes` (beyond the system's limit
     /// when the process may, else up to it). Returns 0 or the errno of the failed step.
     int Open(std::uint16_t port, int bufferBytes);
+    /// The same on the dotted IPv4 `address` only (EINVAL if it is no such address).
+    int Open(const char* address, std::uint16_t port, int bufferBytes);
     /// The port actually bound (useful after Open(0, ...)).
     std::uint16_t Port() const;
     /// The receive buffer size the kernel granted, in bytes.

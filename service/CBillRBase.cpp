@@ -32,7 +32,14 @@ int CBillRBase::Write(std::int64_t time, const char* player, const char* peerAdd
         return 0;
     }
     const std::tm& tm = LocalTimeOf(time);
-    CProfileReader& cache = ChooseCache(DayOf(tm).summaryPath);
+    const Day& day = DayOf(tm);
+    if (!day.bUsable)
+        return 0;  // traced when the day was looked up
+    if (!IsSummaryKey(content)) {
+        TraceNotSummed(player, content);
+        return Record(tm, player, peerAddress, body);
+    }
+    CProfileReader& cache = ChooseCache(day.summaryPath);
     AddToValue(cache, "COUNT", content, 1);
     AddToValue(cache, "SUMMARY", content, duration);
     AddToValue(cache, player, content, duration);

@@ -33,7 +33,14 @@ int CContentUpdateSize::Write(std::int64_t time, const char* player, const char*
         return 0;
     }
     const std::tm& tm = LocalTimeOf(time);
-    CProfileReader& cache = ChooseCache(DayOf(tm).summaryPath);
+    const Day& day = DayOf(tm);
+    if (!day.bUsable)
+        return 0;  // traced when the day was looked up
+    if (!IsSummaryKey(name)) {
+        TraceNotSummed(player, name);
+        return Record(tm, player, peerAddress, body);
+    }
+    CProfileReader& cache = ChooseCache(day.summaryPath);
     AddToValue(cache, "SUMMARY", name, size);
     AddToValue(cache, player, name, size);
     return Record(tm, player, peerAddress, body);

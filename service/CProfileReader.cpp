@@ -169,6 +169,13 @@ HRESULT CProfileReader::SaveSnapshot(const Snapshot& snapshot) {
     std::lock_guard saveLock(m_SaveLock);
     if (snapshot.version <= m_nSavedVersion)
         return S_OK;
+    // The folder may have been replaced by a link since the file was opened: nothing goes through it.
+    std::size_t slash = snapshot.fileName.rfind('/');
+    if (slash != std::string::npos && slash > 0 &&
+        !platform::IsFolder(snapshot.fileName.substr(0, slash), platform::Links::Refuse)) {
+        TraceMessage(" ProfileReader Save NotAFolder. \r\n File:%s \r\n", snapshot.fileName.c_str());
+        return S_OK;
+    }
     if (int error = platform::ReplaceFile(snapshot.fileName, snapshot.text); error != 0) {
         TraceMessage(" ProfileReader Save Fail. \r\n File:%s \r\n Error:%d \r\n", snapshot.fileName.c_str(),
                      error);
@@ -224,7 +231,9 @@ HRESULT CProfileReader::FindKey(std::string_view sectionName, std::string_view k
 
 HRESULT CProfileReader::Load(const std::string& fileName) {
     std::string text;
-    if (!platform::ReadWholeFile(fileName, text, true))
+    // A link planted in place of the file would bring a foreign file into the tree: it reads as empty
+    // (and the next save replaces the link by the file).
+    if (!platform::ReadWholeFile(fileName, text, true, platform::Links::Refuse))
         TraceMessage(" ProfileReader Load Fail. \r\n File:%s \r\n", fileName.c_str());
     Sections sections = Parse(text);
     std::lock_guard lock(m_Lock);

@@ -96,8 +96,10 @@ bool CRecordBase::Accepts(const char* player) const {
         return false;
     }
     std::string_view name(player);
-    bool safe = name.size() <= kPlayerNameMax && name != "." && name != ".." &&
-                !EqualNoCase(name, "LAST_VISIT") && !EqualNoCase(name, "SUMMARY");
+    // The names of the summary sections and files are reserved: a player called so would add its
+    // figures to the play counts or take the place of those files.
+    bool safe = !name.empty() && name.size() <= kPlayerNameMax && name != "." && name != ".." &&
+                !EqualNoCase(name, "LAST_VISIT") && !EqualNoCase(name, "SUMMARY") && !EqualNoCase(name, "COUNT");
     for (char c : name)
         if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             safe = false;
@@ -111,17 +113,21 @@ bool CRecordBase::Accepts(const char* player) const {
 const CRecordBase::Day& CRecordBase::DayOf(const std::tm& tm) {
     if (tm.tm_year == m_Day.year && tm.tm_yday == m_Day.yearDay)
         return m_Day;
+    using platform::Links;
     std::string name = platform::FormatTime("%Y %B %d", tm);
-    platform::CreateFolder(m_sRootFolder);
+    std::string root = m_sRootFolder.substr(0, m_sRootFolder.size() - 1);
+    bool usable = platform::CreateFolder(root, Links::Refuse);
     std::string folder = m_sRootFolder + name;
-    if (!platform::IsFolder(folder)) {
+    if (!platform::IsFolder(folder, Links::Refuse)) {
         // A day folder made under another spelling of the month (by hand, or copied from a case-blind
         // system) is the same day: keep using it.
         std::string existing = platform::FindEntryNoCase(m_sRootFolder, name);
-        if (!existing.empty() && platform::IsFolder(m_sRootFolder + existing)) {
+        if (!existing.empty() && platform::IsFolder(m_sRootFolder + existing, Links::Refuse)) {
             folder = m_sRootFolder + existing;
         } else {
-            platform::CreateFolder(folder);  // a failure shows when the files are written
+            // A failure to create shows when the files are written; a link in place of the folder
+            // would send the day's files elsewhere.
+            usable = platform::CreateFolder(folder) && platform::IsFolder(folder, Links::Refuse) && usable;
         }
     }
     folder += '/';
@@ -130,7 +136,9 @@ const CRecordBase::Day& CRecordBase::DayOf(const std::tm& tm) {
         std::string existing = platform::FindEntryNoCase(folder, fileName);
         return folder + (existing.empty() ? fileName : existing);
     };
-    m_Day = {tm.tm_year, tm.tm_yday, folder, iniFile("LAST_VISIT.TXT"), iniFile("SUMMARY.TXT")};
+    m_Day = {tm.tm_year, tm.tm_yday, folder, iniFile("LAST_VISIT.TXT"), iniFile("SUMMARY.TXT"), usable};
+    if (!usable)
+        TraceMessage(" RecordBase DayFolder NotAFolder (link?). \r\n Folder:%s \r\n", folder.c_str());
     return m_Day;
 }
 
@@ -154,6 +162,8 @@ CProfileReader& CRecordBase::ChooseCache(const std::string& path) {
 
 int CRecordBase::Record(const std::tm& tm, const char* player, const char* peerAddress, const char* body) {
     const Day& day = DayOf(tm);
+    if (!day.bUsable)
+        return 0;  // traced when the day was looked up
     if (m_sCurrentFolder != day.folder) {
         // A new day: what is buffered belongs to the previous day's folder and goes there first.
         if (!m_sCurrentFolder.empty() && !EqualNoCase(m_sCurrentFolder, day.folder))
@@ -273,6 +283,15 @@ bool CRecordBase::SplitSummedBody(const char* body, std::size_t nameStart, std::
     name = std::string_view(body + nameStart, static_cast<std::size_t>(semicolon - body) - nameStart);
     value = ParseDecimal(semicolon + 1);
     return true;
+}
+
+bool CRecordBase::IsSummaryKey(std::string_view name) {
+    return name.find_first_of("=[]\r\n") == std::string_view::npos;
+}
+
+void CRecordBase::TraceNotSummed(const char* player, std::string_view name) const {
+    TraceMessage(" RecordBase Write NameNotSummed. \r\n Module:%s \r\n Player:%s \r\n Name:%s \r\n",
+                 GetModuleName(), player, Printable(std::string(name).c_str()).c_str());
 }
 
 std::int64_t CRecordBase::ParseDecimal(const char* text) {

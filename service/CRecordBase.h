@@ -31,9 +31,9 @@ namespace VexNamespace {
 /// Threads: every operation may be called from any thread at any time; one recursive lock serialises
 /// all of a writer's work. Nothing throws.
 ///
-/// Player names that would leave the log tree or hit the writer's own files ("/", "\\", control
-/// characters, "." or "..", longer than 31 characters, LAST_VISIT or SUMMARY in any case) are dropped
-/// and traced. A player file that cannot be written keeps its lines for the next write-outs, without
+/// Player names that would leave the log tree or hit the writer's own files or summary sections (empty,
+/// "/", "\\", control characters, "." or "..", longer than 31 characters, LAST_VISIT, SUMMARY or COUNT in
+/// any case) are dropped and traced. A player file that cannot be written keeps its lines for the next write-outs, without
 /// holding back the other players; at most kKeptLinesMax such lines are kept per writer, beyond that the
 /// oldest are dropped and traced.
 class CRecordBase {
@@ -78,6 +78,7 @@ class CRecordBase {
         std::string folder;         // root + day folder + "/"
         std::string lastVisitPath;  // folder + "LAST_VISIT.TXT"
         std::string summaryPath;    // folder + "SUMMARY.TXT"
+        bool bUsable = false;       // the writer's folder and the day folder are folders, not links
     };
 
     /// Under m_Lock. False (traced) if the message must be dropped: no root folder, or a player name
@@ -85,7 +86,8 @@ class CRecordBase {
     bool Accepts(const char* player) const;
     /// Under m_Lock: the local time of `time` (seconds since 1970), worked out once per second.
     const std::tm& LocalTimeOf(std::int64_t time);
-    /// Under m_Lock: the day of `tm`, its folder created (or found without regard to case).
+    /// Under m_Lock: the day of `tm`, its folder created (or found without regard to case). Not usable
+    /// (messages of that day are dropped, traced) when a symbolic link stands in place of a folder.
     const Day& DayOf(const std::tm& tm);
     /// Under m_Lock: the cache holding `path` (A or B), else an empty one opened on it, else A re-opened
     /// on it (saving its old file) with B closed.
@@ -99,6 +101,10 @@ class CRecordBase {
     /// from `nameStart` up to its last ";". False if there is no ";" or it lies before `nameStart`.
     static bool SplitSummedBody(const char* body, std::size_t nameStart, std::string_view& name,
                                 std::int64_t& value);
+    /// False for a summed name that cannot be a key of SUMMARY.TXT ("=", "[", "]", CR, LF would change the
+    /// file's sections or keys): such a message goes to the player's file but not into the summary.
+    static bool IsSummaryKey(std::string_view name);
+    void TraceNotSummed(const char* player, std::string_view name) const;
     /// Adds `delta` to the decimal value of section/key (missing counts as 0), saturating.
     static void AddToValue(CProfileReader& cache, std::string_view section, std::string_view key,
                            std::int64_t delta);

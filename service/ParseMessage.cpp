@@ -19,7 +19,7 @@ bool IsUsablePlayerName(const char* name, std::size_t length) {
 
 }  // namespace
 
-bool ParseMessage(const char* text, std::size_t length, bool keepLastCharacter, PlayerMessage& message) {
+bool ParseMessage(const char* text, std::size_t length, bool dropLineEnd, PlayerMessage& message) {
     if (!text)
         return false;
     length = ::strnlen(text, length);
@@ -30,7 +30,7 @@ bool ParseMessage(const char* text, std::size_t length, bool keepLastCharacter, 
         return false;
 
     std::size_t nameLength = static_cast<std::size_t>(close - open - 1);
-    if (!IsUsablePlayerName(open + 1, nameLength))
+    if (nameLength == 0 || !IsUsablePlayerName(open + 1, nameLength))
         return false;
 
     const char* blank =
@@ -41,12 +41,19 @@ bool ParseMessage(const char* text, std::size_t length, bool keepLastCharacter, 
     std::memcpy(message.szPlayer, open + 1, nameLength);
     message.szPlayer[nameLength] = '\0';
 
-    std::size_t bodyLength = static_cast<std::size_t>(end - blank - 1);
+    const char* body = blank + 1;
+    std::size_t bodyLength = static_cast<std::size_t>(end - body);
+    if (dropLineEnd && bodyLength > 0 && body[bodyLength - 1] == '\n')
+        --bodyLength;
+    if (dropLineEnd && bodyLength > 0 && body[bodyLength - 1] == '\r')
+        --bodyLength;
     if (bodyLength > sizeof message.szBody - 1)
         bodyLength = sizeof message.szBody - 1;
-    if (!keepLastCharacter && bodyLength > 0)
-        --bodyLength;
-    std::memcpy(message.szBody, blank + 1, bodyLength);
+    // A line break inside the body would start a line of its own in the player's files: forged records.
+    for (std::size_t i = 0; i < bodyLength; ++i) {
+        char c = body[i];
+        message.szBody[i] = c == '\r' || c == '\n' ? ' ' : c;
+    }
     message.szBody[bodyLength] = '\0';
     return true;
 }

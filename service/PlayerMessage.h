@@ -16,12 +16,13 @@ struct PlayerMessage {
 
 /// Splits "<anything>[<player>]<anything> <body>" into player name and body. `text` holds at most `length`
 /// bytes and ends earlier at its first zero byte. The player name is what lies between the first "[" and
-/// the first "]"; the body is everything after the first blank behind that "]", cut at 511 characters; with
-/// `keepLastCharacter` false its last character is then dropped (a UDP text's line end).
+/// the first "]"; the body is everything after the first blank behind that "]". With `dropLineEnd` (a UDP
+/// text) one line end at its end (LF, CR LF or CR) is dropped, and nothing else. The body is then cut at
+/// 511 characters, and every CR or LF left in it becomes a blank, so that one message is one line.
 ///
 /// Fails, leaving the message's name and body undefined, for a text without "[", "]" or the blank, a "]"
-/// before the "[", and a player name that could not be a player's file name: 32 or more characters (it
-/// would otherwise be cut into another player's name), or containing "/" or control characters.
+/// before the "[", and a player name that could not be a player's file name: empty, 32 or more characters
+/// (it would otherwise be cut into another player's name), or containing "/" or control characters.
 bool ParseMessage(const char* text, std::size_t length, bool keepLastCharacter, PlayerMessage& message);
 
 }  // namespace VexNamespace

@@ -1,9 +1,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "platform/MessageBox.h"
@@ -26,7 +28,10 @@ constexpr int kUdpReceiveBufferBytes = 256 << 20;
 int UDP_Thread(VX_LogServer* pLogServer) {
     platform::NameThisThread("udp");
     platform::UdpReceiver& receiver = *pLogServer->m_pUdpReceiver;
-    int error = receiver.Open(VX_LogServer::UdpPort(), kUdpReceiveBufferBytes);
+    // An operator who names the listen address wants the players' datagrams on that address only too.
+    const char* configured = std::getenv("PEXWELL_LISTEN_ADDRESS");
+    const std::string address = configured && *configured ? pLogServer->GetHostIP() : "0.0.0.0";
+    int error = receiver.Open(address.c_str(), VX_LogServer::UdpPort(), kUdpReceiveBufferBytes);
     if (error != 0) {
         char text[512];
         std::snprintf(text, sizeof text, "[UDP_Thread] CSocket  Create failed. GetLastError=%d\r\n", error);
@@ -34,8 +39,8 @@ int UDP_Thread(VX_LogServer* pLogServer) {
         platform::ShowMessageBox("Error initial socket.");
         return 1;
     }
-    TraceMessage("[UDP_Thread] Port %u, receive buffer %d bytes.\r\n", VX_LogServer::UdpPort(),
-                 receiver.BufferBytes());
+    TraceMessage("[UDP_Thread] Address %s port %u, receive buffer %d bytes.\r\n", address.c_str(),
+                 VX_LogServer::UdpPort(), receiver.BufferBytes());
     std::printf("Pexwell(UDP) is ready to go.\n");
 
     for (;;) {
@@ -55,7 +60,8 @@ int UDP_Thread(VX_LogServer* pLogServer) {
             const platform::UdpReceiver::Datagram& datagram = receiver.At(i);
             PlayerMessage& message = (*pBatch)[accepted];
             message.nTime = static_cast<std::int64_t>(std::time(nullptr));
-            if (!ParseMessage(datagram.pText, datagram.nLength, false, message))
+            if (!ParseMessage(datagram.pText, datagram.nLength, true, message) ||
+                !pLogServer->AdmitsPlayer(message.nTime, message.szPlayer))
                 continue;
             std::memcpy(message.szAddress, datagram.szFrom, sizeof message.szAddress);
             ++accepted;

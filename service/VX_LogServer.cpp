@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,12 +15,15 @@
 #include "platform/LocalTime.h"
 #include "platform/MessageBox.h"
 #include "platform/RegistryWatch.h"
+#include "platform/Signals.h"
 #include "platform/ThreadName.h"
 #include "service/CBillRBase.h"
 #include "service/CContentUpdateSize.h"
 #include "service/CRecordBase.h"
 #include "service/ListenAddress.h"
 #include "service/PexwellRegistry.h"
+#include "service/PlayerDayLimit.h"
+#include "service/base/GetModuleFolder.h"
 #include "service/base/VX_DebugManager.h"
 #include "service/net/SocketPacketFrame.h"
 #include "service/net/VX_SocketBase.h"
@@ -34,9 +38,19 @@ namespace VexNamespace {
 namespace {
 
 constexpr double kStatisticsInterval = 30.0;  // seconds between throughput lines
-constexpr std::uint32_t kAcceptTimeOut = 3600;
+// A client that connects and sends nothing, or stops in the middle of a packet, is closed after this
+// long: a crowd of them must not hold the places that players need.
+constexpr std::uint32_t kAcceptTimeOut = 30;
+constexpr std::uint32_t kPartialPacketTimeOut = 30;
+constexpr double kHousekeepingInterval = 1.0;  // seconds between the time-out checks
+constexpr double kConnectionLimitTraceInterval = 60.0;
 constexpr char kTallyMarker[12] = "tallymarker";
-constexpr int kShutdownDrainMs = 2000;  // how long Shutdown keeps taking packets the connections hold
+// On a stop, the connections are read until none has delivered a packet for kShutdownQuietMs, at most
+// for kShutdownDrainMs.
+constexpr int kShutdownDrainMs = 10000;
+constexpr int kShutdownQuietMs = 300;
+constexpr int kRegistryRetryMs = 200;
+constexpr int kGatherMs = 1;  // see WaitForWork  // the watcher's pause before it makes the key again
 
 int ClampMessageMax(int value) {
     if (value < kMessageMaxLowest)
@@ -96,6 +110,11 @@ HRESULT VX_LogServer::Initiation(VX_DebugManager* pDebugManager, int nPort, int 
 
     HRESULT hr = ReleaseNetwork();
 
+    char szHome[kModuleFolderSize] = {};
+    GetModuleFolder(szHome);
+    m_pPlayerLimit = std::make_unique<PlayerDayLimit>(std::string(szHome) + "log/",
+                                                      static_cast<std::size_t>(MaxPlayersPerDay()));
+
     m_sHostName = platform::HostName();
     const char* configured = std::getenv("PEXWELL_LISTEN_ADDRESS");
     ListenAddressChoice choice = ChooseListenAddress(
@@ -113,6 +132,23 @@ HRESULT VX_LogServer::Initiation(VX_DebugManager* pDebugManager, int nPort, int 
 
 HRESULT VX_LogServer::ReleaseNetwork() {
     return StopNetwork();
+}
+
+int VX_LogServer::MaxPlayersPerDay() {
+    const char* text = std::getenv("PEXWELL_MAX_PLAYERS_PER_DAY");
+    if (!text || !*text)
+        return kDefaultMaxPlayersPerDay;
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    return *end == '\0' && value > 0 && value <= 100000000 ? static_cast<int>(value) : kDefaultMaxPlayersPerDay;
+}
+
+bool VX_LogServer::AdmitsPlayer(std::int64_t time, const char* player) {
+    if (!m_pPlayerLimit || m_pPlayerLimit->Admits(time, player))
+        return true;
+    TraceMessage("VX_LogServer player refused: the day already has %zu players. (Player: %.31s)\r\n",
+                 m_pPlayerLimit->MaxPerDay(), player);
+    return false;
 }
 
 std::uint16_t VX_LogServer::UdpPort() {
@@ -205,6 +241,7 @@ HRESULT VX_LogServer::StartNetwork() {
     TraceMessage("VX_LogServer::StartNetwork() Success. Listening on %s:%s\r\n", m_sHostIP.c_str(), m_szPort);
     m_pTimer->Start();
     m_fStatisticsElapsed = 0;
+    m_fHousekeepingElapsed = kHousekeepingInterval;  // the first pass fills the accept pool
     m_nMessageCount = 0;
     m_bRunning = true;
     return S_OK;
@@ -248,14 +285,34 @@ HRESULT VX_LogServer::StopNetwork() {
 
 void VX_LogServer::Shutdown() {
     TraceMessage("VX_LogServer::Shutdown() Stop requested (signal).\r\n");
-    // Take what the connections have already received, then what the UDP socket has queued.
+    // Every connection is read until all are quiet: no packet and no accept event for
+    // kShutdownQuietMs (at most kShutdownDrainMs). The accept pool is still refilled meanwhile: clients
+    // the system has already connected have had their data acknowledged and must be read too. New
+    // clients are refused once the listener closes (StopNetwork). Then what the UDP socket has queued.
     if (m_bRunning && m_pConnections) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kShutdownDrainMs);
-        do {
+        using Clock = std::chrono::steady_clock;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(kShutdownDrainMs);
+        auto quietAt = Clock::now() + std::chrono::milliseconds(kShutdownQuietMs);
+        for (;;) {
             m_nPacketsTaken = 0;
+            const std::uint64_t nAccepts = m_pSocketServer->GetAcceptEventCount();
+            const bool bAccepted = nAccepts != m_nAcceptEventsSeen;
+            if (bAccepted) {
+                m_nAcceptEventsSeen = nAccepts;
+                UpdatePostAccept(0);
+            }
             UpdateNewConnect(0);
             UpdateReceivePackets(0);
-        } while (m_nPacketsTaken > 0 && std::chrono::steady_clock::now() < deadline);
+            const auto now = Clock::now();
+            if (m_nPacketsTaken > 0 || bAccepted)
+                quietAt = now + std::chrono::milliseconds(kShutdownQuietMs);
+            if (now >= quietAt || now >= deadline)
+                break;
+            if (m_nPacketsTaken == 0) {
+                auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(std::min(quietAt, deadline) - now);
+                m_pSocketServer->WaitForActivity(static_cast<int>(wait.count()) + 1, -1);
+            }
+        }
     }
     m_bRunning = false;
     StopThreads();
@@ -310,6 +367,9 @@ HRESULT VX_LogServer::IdleUpdate(double fAccumulated) {
     m_nPacketsTaken = 0;
     double fDelta = m_pTimer->GetDelta();
     m_fStatisticsElapsed += fDelta;
+    m_fHousekeepingElapsed += fDelta;
+    if (m_fSinceConnectionLimitTrace >= 0)
+        m_fSinceConnectionLimitTrace += fDelta;
 
     if (m_fStatisticsElapsed >= kStatisticsInterval) {
         std::int32_t count = m_nMessageCount.exchange(0);
@@ -330,12 +390,22 @@ HRESULT VX_LogServer::IdleUpdate(double fAccumulated) {
     }
 
     UpdateDelta(fDelta);
+    // The time-outs are looked after once a second, the accept pool also as soon as an accept took a
+    // client or completed; the connections only when they have packets.
+    const bool bHousekeeping = m_fHousekeepingElapsed >= kHousekeepingInterval;
+    if (bHousekeeping)
+        m_fHousekeepingElapsed = 0;
+    m_bTimeOutsDue = bHousekeeping;
     HRESULT hr = UpdateAcceptTimeOut(fAccumulated);
     if (hr != S_OK)
         TraceMessage("UpdateAcceptTimeOut() Fail. HRESULT:0x%x\r\n", hr);
-    hr = UpdatePostAccept(fAccumulated);
-    if (hr != S_OK)
-        TraceMessage("UpdatePostAccept() Fail. HRESULT:0x%x\r\n", hr);
+    const std::uint64_t nAccepts = m_pSocketServer->GetAcceptEventCount();
+    if (bHousekeeping || nAccepts != m_nAcceptEventsSeen) {
+        m_nAcceptEventsSeen = nAccepts;
+        hr = UpdatePostAccept(fAccumulated);
+        if (hr != S_OK)
+            TraceMessage("UpdatePostAccept() Fail. HRESULT:0x%x\r\n", hr);
+    }
     hr = UpdateNewConnect(fAccumulated);
     if (hr != S_OK)
         TraceMessage("UpdateNewConnect() Fail. HRESULT:0x%x\r\n", hr);
@@ -344,7 +414,21 @@ HRESULT VX_LogServer::IdleUpdate(double fAccumulated) {
         TraceMessage("UpdateReceivePackets() Fail. HRESULT:0x%x\r\n", hr);
         return LogServer_IdleUpdate_UpdateReceivePacketsFail;
     }
+    if (m_nPacketsTaken == 0)
+        WaitForWork();
     return S_OK;
+}
+
+void VX_LogServer::WaitForWork() {
+    // Asleep until a connection has a packet, an accept event comes or a stop is asked for, and no
+    // longer than the next time-out check or throughput line.
+    double fSeconds = std::min(kHousekeepingInterval - m_fHousekeepingElapsed,
+                               kStatisticsInterval - m_fStatisticsElapsed);
+    int nMs = static_cast<int>(std::ceil(std::max(fSeconds, 0.0) * 1000.0));
+    // Woken by the first packet after a quiet spell, the pass waits a moment for the packets behind it:
+    // one pass (and one wake-up of the writers' threads) per batch, not per packet.
+    if (m_pSocketServer->WaitForActivity(nMs, platform::StopDescriptor()))
+        std::this_thread::sleep_for(std::chrono::milliseconds(kGatherMs));
 }
 
 void VX_LogServer::SendKeepAlive() {
@@ -364,6 +448,10 @@ void VX_LogServer::SendKeepAlive() {
 
 HRESULT VX_LogServer::UpdateAcceptTimeOut(double) {
     m_pSocketServer->UpdateReleaseSocketNetworkAgentObj();
+    if (!m_bTimeOutsDue)
+        return S_OK;
+    m_bTimeOutsDue = false;
+    ReleasePartialPacketConnections();
     std::uint32_t closed = 0;
     HRESULT hr = m_pSocketServer->ReleaseTimeOutPendingAcceptObj(kAcceptTimeOut, closed);
     if (hr != S_OK) {
@@ -379,16 +467,50 @@ HRESULT VX_LogServer::UpdateAcceptTimeOut(double) {
     return S_OK;
 }
 
+void VX_LogServer::ReleasePartialPacketConnections() {
+    std::uint32_t closed = 0;
+    m_pSocketServer->ReleaseTimeOutNewConnections(kPartialPacketTimeOut, closed);
+    const std::int64_t nNowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now().time_since_epoch())
+                                    .count();
+    for (int i = static_cast<int>(m_pConnections->GetCount()) - 1; i >= 0; --i) {
+        VX_SocketNetworkAgent* pAgent = nullptr;
+        if (m_pConnections->GetAt(static_cast<std::size_t>(i), pAgent) != S_OK || !pAgent)
+            continue;
+        std::int64_t nSince = pAgent->GetSocketPacketManager()->GetPartialPacketSinceMs();
+        if (nSince == 0 || nNowMs - nSince < static_cast<std::int64_t>(kPartialPacketTimeOut) * 1000)
+            continue;
+        m_pConnections->RemoveAt(static_cast<std::size_t>(i), pAgent);
+        m_pSocketServer->ReleaseSocketNetworkAgentObj(pAgent);
+        ++closed;
+    }
+    if (closed > 0) {
+        TraceMessage("VX_LogServer closed %u connections stopped inside a packet for %u s.\r\n", closed,
+                     kPartialPacketTimeOut);
+    }
+}
+
 HRESULT VX_LogServer::UpdatePostAccept(double) {
     m_nConnectCount = static_cast<int>(m_pConnections->GetCount());
     m_nPendingAcceptCount = static_cast<int>(m_pSocketServer->GetPendingAcceptCount());
     m_nNewConnectCount = static_cast<int>(m_pSocketServer->GetNewConnectionCount());
-    if (m_nConnectCount + m_nPendingAcceptCount + m_nNewConnectCount >= m_nMaxConnections)
+    const int nTaken = m_nConnectCount + m_nPendingAcceptCount + m_nNewConnectCount;
+    if (nTaken >= m_nMaxConnections) {
+        // New players wait in the listen queue until places come free: say so, but not for every pass.
+        if (m_fSinceConnectionLimitTrace >= kConnectionLimitTraceInterval || m_fSinceConnectionLimitTrace < 0) {
+            TraceMessage("VX_LogServer connection limit reached: %d connections (%d established, %d pending "
+                         "accepts, %d new); new players wait.\r\n",
+                         nTaken, m_nConnectCount, m_nPendingAcceptCount, m_nNewConnectCount);
+            m_fSinceConnectionLimitTrace = 0;
+        }
         return S_OK;
-    if (m_nPendingAcceptCount + m_nNewConnectCount >= kAcceptPool)
+    }
+    // Only the accepts no client has taken yet can serve a newcomer: silent clients on the others must
+    // not empty the pool.
+    const int nIdle = static_cast<int>(m_pSocketServer->GetIdleAcceptCount());
+    if (nIdle >= kAcceptPool)
         return S_OK;
-    int n = std::min(m_nMaxConnections - m_nConnectCount,
-                     kAcceptPool - m_nPendingAcceptCount - m_nNewConnectCount);
+    int n = std::min(m_nMaxConnections - nTaken, kAcceptPool - nIdle);
     HRESULT hr = m_pSocketServer->PostAccept(static_cast<std::uint32_t>(n));
     if (hr != S_OK) {
         TraceMessage("SocketServerObjPostAccept( %d ) Fail. HRESULT:0x%x\r\n\r\n", n, hr);
@@ -399,25 +521,22 @@ HRESULT VX_LogServer::UpdatePostAccept(double) {
 }
 
 HRESULT VX_LogServer::UpdateNewConnect(double) {
-    VX_SocketNetworkAgent* pAgent = nullptr;
-    HRESULT hr = m_pSocketServer->PopSocketNetworkAgentObjHavePacket(pAgent);
-    if (hr != S_OK) {
-        TraceMessage("SocketServerObj->PopSocketNetworkAgentObjHavePacket(  ) Fail. HRESULT:0x%x\r\n\r\n",
-                     hr);
-        return hr;
+    m_pSocketServer->TakeNewConnectionsHavePacket(m_ReadyAgents);
+    for (VX_SocketNetworkAgent* pAgent : m_ReadyAgents) {
+        HRESULT hr = UpdateReceivePacket(pAgent);
+        if (hr != S_OK) {
+            TraceMessage(
+                "UpdateNewConnect() UpdateReceivePacket Fail. HRESULT:0x%x (IP: %s) (Port: %s)\r\n\r\n", hr,
+                pAgent->m_sRemoteIP.c_str(), pAgent->m_sRemotePort.c_str());
+            m_pSocketServer->ReleaseSocketNetworkAgentObj(pAgent);
+            continue;
+        }
+        m_pConnections->Add(pAgent);
+        TraceMessage("UpdateNewConnect() Success (IP: %s) (Port: %s)\r\n\r\n", pAgent->m_sRemoteIP.c_str(),
+                     pAgent->m_sRemotePort.c_str());
+        if (pAgent->GetSocketPacketManager()->GetReceivePacketCount() > 0)
+            m_pSocketServer->MarkHavePacket(pAgent);
     }
-    if (!pAgent)
-        return S_OK;
-    hr = UpdateReceivePacket(pAgent);
-    if (hr != S_OK) {
-        TraceMessage("UpdateNewConnect() UpdateReceivePacket Fail. HRESULT:0x%x (IP: %s) (Port: %s)\r\n\r\n",
-                     hr, pAgent->m_sRemoteIP.c_str(), pAgent->m_sRemotePort.c_str());
-        m_pSocketServer->ReleaseSocketNetworkAgentObj(pAgent);
-        return S_OK;
-    }
-    m_pConnections->Add(pAgent);
-    TraceMessage("UpdateNewConnect() Success (IP: %s) (Port: %s)\r\n\r\n", pAgent->m_sRemoteIP.c_str(),
-                 pAgent->m_sRemotePort.c_str());
     return S_OK;
 }
 
@@ -447,23 +566,22 @@ HRESULT VX_LogServer::UpdateReceivePacket(VX_SocketNetworkAgent* pAgent) {
 }
 
 HRESULT VX_LogServer::UpdateReceivePackets(double) {
-    for (int i = static_cast<int>(m_pConnections->GetCount()) - 1; i >= 0; --i) {
-        VX_SocketNetworkAgent* pAgent = nullptr;
-        if (m_pConnections->GetAt(i, pAgent) != S_OK || !pAgent)
-            continue;
+    // Only the connections that have packets are visited, one packet each per pass.
+    m_pSocketServer->TakeConnectionsHavePacket(m_ReadyAgents);
+    for (VX_SocketNetworkAgent* pAgent : m_ReadyAgents) {
         HRESULT hr = UpdateReceivePacket(pAgent);
         if (hr != S_OK) {
             TraceMessage(
                 "UpdateReceivePackets() UpdateReceivePacket Fail. HRESULT:0x%x (IP: %s) (Port: %s)\r\n\r\n",
                 hr, pAgent->m_sRemoteIP.c_str(), pAgent->m_sRemotePort.c_str());
-            m_pConnections->RemoveAt(i, pAgent);
+            m_pConnections->Remove(pAgent);
             m_pSocketServer->ReleaseSocketNetworkAgentObj(pAgent);
+        } else if (pAgent->GetSocketPacketManager()->GetReceivePacketCount() > 0) {
+            m_pSocketServer->MarkHavePacket(pAgent);
         }
     }
     // One batch per pass: the writers' threads are woken once, not once per packet.
     OfferTcpMessages();
-    if (m_nPacketsTaken == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return S_OK;
 }
 
@@ -502,12 +620,16 @@ HRESULT VX_LogServer::DealPacket(VX_SocketPacketBuffer* pPacket) {
         static_cast<std::uint32_t>(raw[0]) | static_cast<std::uint32_t>(raw[1]) << 8 |
         static_cast<std::uint32_t>(raw[2]) << 16 | static_cast<std::uint32_t>(raw[3]) << 24);
     PlayerMessage message;
+    if (seconds > static_cast<std::int64_t>(std::time(nullptr)) + kPacketTimeAheadMax) {
+        TraceMessage("DealPacket( ) the time (%d) lies more than a day ahead; message refused.\r\n\r\n", seconds);
+        return S_OK;
+    }
     if (!PacketTimeToMessageTime(seconds, message.nTime)) {
         TraceMessage("DealPacket( ) the time (%d) cannot be converted; message skipped.\r\n\r\n", seconds);
         return S_OK;
     }
     // The text field is 256 bytes; one that is not zero-terminated ends with the field.
-    if (!ParseMessage(data + 20, kTallyDataSize - 20, true, message))
+    if (!ParseMessage(data + 20, kTallyDataSize - 20, false, message) || !AdmitsPlayer(message.nTime, message.szPlayer))
         return S_OK;
     std::snprintf(message.szAddress, sizeof message.szAddress, "%s", m_pPeerAddress);
     m_nMessageCount.fetch_add(1, std::memory_order_relaxed);
@@ -548,13 +670,23 @@ int RegistryWatchThread(VX_LogServer* pLogServer) {
     platform::NameThisThread("registry-watch");
     platform::RegistryWatch watch;
     for (;;) {
+        // The key's folder may have been removed (by hand, by a cleaner): it is made again, with
+        // IsRunning, so that the readers go on asking for flushes rather than reading a stale tree.
         platform::RegistryKey key;
         if (!key.Create(platform::kHiveLocalMachine, kPexwellEventKey) || !watch.Arm(key)) {
-            TraceMessage("RegistryWatchThread() The key cannot be opened or watched; the watcher ends.\r\n");
-            return 0;
+            TraceMessage("RegistryWatchThread() The key cannot be opened or watched; trying again.\r\n");
+            if (pLogServer->m_RegistryEvent.Wait(kRegistryRetryMs))
+                return 0;
+            continue;
         }
+        std::uint32_t running = 0;
+        if (!key.ReadDword(kValueIsRunning, running))
+            key.WriteDword(kValueIsRunning, 1);
         pLogServer->ApplyRegistrySettings(key);
-        if (watch.Wait(pLogServer->m_RegistryEvent) != platform::RegistryWatch::Outcome::Changed)
+        platform::RegistryWatch::Outcome outcome = watch.Wait(pLogServer->m_RegistryEvent);
+        if (outcome == platform::RegistryWatch::Outcome::Stopped)
+            return 0;
+        if (outcome == platform::RegistryWatch::Outcome::Failed && pLogServer->m_RegistryEvent.Wait(kRegistryRetryMs))
             return 0;
     }
 }

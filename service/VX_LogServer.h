@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/Event.h"
 #include "platform/Registry.h"
@@ -19,6 +20,7 @@
 namespace VexNamespace {
 
 class CRecordBase;
+class PlayerDayLimit;
 class VX_DebugManager;
 class VX_SocketNetworkAgent;
 class VX_SocketNetworkAgentQueue;
@@ -40,6 +42,11 @@ inline constexpr int kModuleSlots = 16;
 inline constexpr int kMaxConnections = 5000;
 inline constexpr int kAcceptPool = 100;
 inline constexpr std::uint32_t kTallyDataSize = 276;  // data size of a player's user packet
+inline constexpr int kDefaultMaxPlayersPerDay = 10000;  // $PEXWELL_MAX_PLAYERS_PER_DAY
+/// Packet times further ahead of the service's clock are refused (a player's clock may be off, or a day
+/// ahead in its time zone; nothing plays in the future). Older times are taken: players send cached
+/// plays after being offline.
+inline constexpr std::int64_t kPacketTimeAheadMax = 24 * 60 * 60;
 
 /// Owns the TCP server, the connection list, the record writers (module table) with their feeders, the UDP
 /// thread and the registry watcher.
@@ -76,9 +83,9 @@ class VX_LogServer {
     virtual HRESULT DealPacket(VX_SocketPacketBuffer* pPacket);
     virtual void DebugMessage(const char* pText);
 
-    /// Orderly stop (SIGINT, SIGTERM): takes the packets the connections still hold, ends the UDP intake
-    /// after what its socket has queued, stops the watcher, makes every writer write out and save its
-    /// caches, then StopNetwork (IsRunning = 0). Main thread only.
+    /// Orderly stop (SIGINT, SIGTERM): reads the connections until they are quiet (bounded), ends the UDP
+    /// intake after what its socket has queued, stops the watcher, makes every writer write out and save
+    /// its caches, then StopNetwork (listener closed, IsRunning = 0). Main thread only.
     void Shutdown();
 
     /// Counts the messages (once each, not once per writer) and offers them, in their order, to every
@@ -97,6 +104,11 @@ class VX_LogServer {
     std::int32_t GetMessageCount() const { return m_nMessageCount.load(); }
     /// The UDP port: $PEXWELL_UDP_PORT when it names a port, else 514.
     static std::uint16_t UdpPort();
+    /// Distinct players taken per day: $PEXWELL_MAX_PLAYERS_PER_DAY when it is a positive number, else
+    /// kDefaultMaxPlayersPerDay.
+    static int MaxPlayersPerDay();
+    /// False (traced) when the day already has the most players and this one is new to it. Any thread.
+    bool AdmitsPlayer(std::int64_t time, const char* player);
 
   private:
     friend int UDP_Thread(VX_LogServer* pLogServer);
@@ -109,6 +121,10 @@ class VX_LogServer {
     void FeedModules(const std::shared_ptr<const MessageBatch>& pBatch);
     void SendKeepAlive();
     void StopThreads();
+    /// Closes the established connections that stopped in the middle of a packet, and new ones likewise.
+    void ReleasePartialPacketConnections();
+    /// Blocks until there is something to do (see the .cpp).
+    void WaitForWork();
 
     VX_DebugManager* m_pDebugManager = nullptr;
     char m_szPort[6] = {};
@@ -127,12 +143,18 @@ class VX_LogServer {
     std::unique_ptr<CRecordBase> m_pRecord[kModuleSlots];
     std::unique_ptr<VX_ModuleFeeder> m_pFeeder[kModuleSlots];  // one per writer, gone before the writers
     std::unique_ptr<VX_Timer> m_pTimer;
+    std::unique_ptr<PlayerDayLimit> m_pPlayerLimit;  // made by Initiation
 
     // Process-wide counters of the original design, kept here since there is one log server.
     std::atomic<std::int32_t> m_nMessageCount{0};  // accepted since the last throughput line; both intakes
     double m_fStatisticsElapsed = 0;               // seconds since the last throughput line
     int m_nPacketsTaken = 0;                       // TCP packets taken in this IdleUpdate
     int m_nLastReportedConnections = -1;
+    double m_fHousekeepingElapsed = 0;              // seconds since the last time-out check
+    bool m_bTimeOutsDue = false;                    // this pass checks the time-outs
+    std::uint64_t m_nAcceptEventsSeen = 0;     // the server's count when the pool was last filled
+    double m_fSinceConnectionLimitTrace = -1;       // seconds since the limit was traced; -1: never
+    std::vector<VX_SocketNetworkAgent*> m_ReadyAgents;  // scratch list of the update steps
 
     platform::RegistryKey m_RegistryKey;  // main thread only: opened by StartNetwork, closed by StopNetwork
 
@@ -150,7 +172,8 @@ class VX_LogServer {
 /// The UDP intake (thread procedure). Returns 0 when stopped, 1 when its socket cannot be made.
 int UDP_Thread(VX_LogServer* pLogServer);
 
-/// The registry watcher (thread procedure). Returns 0.
+/// The registry watcher (thread procedure): runs until the stop, making the key again whenever it is gone.
+/// Returns 0.
 int RegistryWatchThread(VX_LogServer* pLogServer);
 
 }  // namespace VexNamespace

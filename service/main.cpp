@@ -1,8 +1,11 @@
 // Pexwell, the player log collection service: entry point and main loop.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
+#include <string>
 
 #include "platform/MessageBox.h"
 #include "platform/NamedMutex.h"
@@ -18,18 +21,56 @@ namespace {
 
 constexpr HRESULT kDebugManagerInitiationFailed = 1001;
 constexpr HRESULT kLogServerInitiationFailed = 1002;
+// In the home folder, so that one tree has one service whatever the runtime folder of each.
+constexpr const char* kInstanceLockFile = "Vex_Pexwell.lock";
 
-}  // namespace
+void PrintUsage() {
+    std::printf(
+        "Usage: pexwell [TCP-PORT [MESSAGE-MAX]]\n"
+        "       pexwell --help | --version\n"
+        "\n"
+        "Pexwell collects the play and status messages of media players (UDP datagrams and framed TCP\n"
+        "packets) into a tree of per-day, per-player log files.\n"
+        "\n"
+        "  TCP-PORT     TCP port for players (1..65535, default %d)\n"
+        "  MESSAGE-MAX  messages each record writer buffers before writing them out (1..50000);\n"
+        "               -1 or absent: the value stored in the registry, else 1\n"
+        "\n"
+        "Environment:\n"
+        "  PEXWELL_HOME                 folder of the log tree (log/, billing/, content_update/), Debug.ini\n"
+        "                               and the instance lock; default: the executable's folder\n"
+        "  PEXWELL_LISTEN_ADDRESS       IPv4 address for TCP and UDP; default: the first non-loopback\n"
+        "                               address (UDP then listens on all addresses)\n"
+        "  PEXWELL_UDP_PORT             UDP port (default %u)\n"
+        "  PEXWELL_MAX_PLAYERS_PER_DAY  distinct player names taken per day (default %d)\n"
+        "  NORVALE_REGISTRY_ROOT        root of the registry folders (default /var/lib/norvale/registry)\n"
+        "\n"
+        "The tree goes to <home>/log/<day>/<player>.txt and LAST_VISIT.TXT, <home>/billing/<day>/ and\n"
+        "<home>/content_update/<day>/ with their SUMMARY.TXT. SIGTERM or SIGINT writes out everything\n"
+        "buffered and exits.\n",
+        kDefaultTcpPort, static_cast<unsigned>(kDefaultUdpPort), kDefaultMaxPlayersPerDay);
+}
 
-int main(int argc, char** argv) {
+int RunService(int argc, char** argv) {
     // Console lines must reach a pipe (a supervisor, a test) as they are printed.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     platform::InstallStopSignalHandlers();
 
+    // Another service on this tree is no failure (exit 0); a lock that cannot be taken at all (no home
+    // folder, no rights) is, so that a supervisor tries again.
+    char szHome[kModuleFolderSize] = {};
+    GetModuleFolder(szHome);
     platform::NamedMutex instance;
-    if (instance.Create("Vex_Pexwell") != platform::NamedMutex::Result::Created) {
-        platform::ShowMessageBox("Another instance of pexwell is running.");
-        return 0;
+    switch (instance.CreateAt(std::string(szHome) + kInstanceLockFile)) {
+        case platform::NamedMutex::Result::Created:
+            break;
+        case platform::NamedMutex::Result::AlreadyExists:
+            platform::ShowMessageBox("Another instance of pexwell is running.");
+            return 0;
+        case platform::NamedMutex::Result::Failed:
+            std::fprintf(stderr, "pexwell: cannot lock the home folder %s (%s%s): %s\n", szHome, szHome,
+                         kInstanceLockFile, std::strerror(errno));
+            return 1;
     }
 
     int nPort = argc > 1 ? std::atoi(argv[1]) : kDefaultTcpPort;
@@ -48,10 +89,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<VX_DebugManager> pDebugManager;
     std::unique_ptr<VX_LogServer> pLogServer;
     try {
-        char szFolder[kModuleFolderSize] = {};
-        GetModuleFolder(szFolder);
         pDebugManager = std::make_unique<VX_DebugManager>();
-        if (pDebugManager->Initiation(szFolder) != S_OK)
+        if (pDebugManager->Initiation(szHome) != S_OK)
             throw kDebugManagerInitiationFailed;
         TraceMessage("\r\n===== Pexwell Start =====\r\n");
 
@@ -88,4 +127,18 @@ int main(int argc, char** argv) {
     pLogServer.reset();
     pDebugManager.reset();
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        PrintUsage();
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("pexwell %s\n", PEXWELL_VERSION);
+        return 0;
+    }
+    return RunService(argc, argv);
 }

@@ -1,6 +1,7 @@
 #include "service/base/VX_DebugManager.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdarg>
 #include <fstream>
 #include <strings.h>
@@ -68,6 +69,23 @@ HRESULT VX_DebugManager::Initiation(const char* folder) {
 void VX_DebugManager::Write(const char* format, va_list args) {
     std::lock_guard<std::mutex> hold(m_Lock);
     if (!m_pFile) return;
+    const std::int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count();
+    Window& window = m_Windows[format];
+    if (window.written == 0 || nowMs - window.startMs >= kWindowSeconds * 1000) {
+        window.startMs = nowMs;
+        window.written = 0;
+    }
+    if (window.written >= kLinesPerWindow) {
+        ++window.suppressed;
+        return;
+    }
+    ++window.written;
+    if (window.suppressed > 0) {
+        std::fprintf(m_pFile, "(%u similar trace lines suppressed)\r\n", window.suppressed);
+        window.suppressed = 0;
+    }
     std::vfprintf(m_pFile, format, args);
     std::fflush(m_pFile);
 }

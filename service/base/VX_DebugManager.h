@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "service/base/HResult.h"
 
@@ -18,8 +20,16 @@ namespace VexNamespace {
 ///
 /// The entry point creates one manager before anything else and deletes it last; Initiation makes it
 /// the process's trace. Safe to call from every thread.
+///
+/// Repeated lines are rate-limited, so that a failure met for every message (a full or failing disk)
+/// cannot fill the disk with trace: lines of one format (one place in the code) are written at most
+/// kLinesPerWindow times per kWindowSeconds; the rest is counted, and the next line of that format
+/// written afterwards is preceded by "(N similar trace lines suppressed)".
 class VX_DebugManager {
 public:
+    static constexpr int kLinesPerWindow = 20;
+    static constexpr int kWindowSeconds = 10;
+
     VX_DebugManager() = default;
     virtual ~VX_DebugManager();
     VX_DebugManager(const VX_DebugManager&) = delete;
@@ -38,8 +48,15 @@ public:
 private:
     void Write(const char* format, va_list args);
 
-    std::mutex m_Lock;
+    struct Window {
+        std::int64_t startMs = 0;
+        int written = 0;
+        unsigned suppressed = 0;
+    };
+
+    std::mutex m_Lock;  // the file and the windows
     std::FILE* m_pFile = nullptr;
+    std::unordered_map<const char*, Window> m_Windows;  // per format text
     std::string m_sConfigPath;
 
     friend void TraceMessage(const char* format, ...);

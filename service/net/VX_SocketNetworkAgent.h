@@ -67,6 +67,8 @@ class VX_SocketNetworkAgent {
     std::string m_sRemotePort;
 
   private:
+    friend class VX_SocketServer;
+
     /// Takes a buffer that will not be posted again out of its in-flight list and frees it.
     void DropBuffer(VX_SocketBufferManager* pManager, VX_SocketBuffer* pBuffer);
 
@@ -78,6 +80,12 @@ class VX_SocketNetworkAgent {
     std::unique_ptr<VX_SocketBufferManager> m_pReceiveBufferManager;
     std::unique_ptr<VX_SocketResourceCreator> m_pResourceCreator;
     std::unique_ptr<VX_SocketPacketManager> m_pPacketManager;
+
+    // Kept by the server under its ready lock: the agent waits in one of the server's lists of
+    // connections holding packets; the caller has taken it out of the new-connection queue; it is closing.
+    bool m_bReadyQueued = false;
+    bool m_bHandedOver = false;
+    bool m_bClosing = false;
 };
 
 }  // namespace VexNamespace

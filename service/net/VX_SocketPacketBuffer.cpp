@@ -1,5 +1,6 @@
 #include "service/net/VX_SocketPacketBuffer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -12,15 +13,18 @@ VX_SocketPacketBuffer::~VX_SocketPacketBuffer() = default;
 HRESULT VX_SocketPacketBuffer::CreateBuffer(std::uint32_t nSize) {
     m_pBuffer.reset();
     m_nBufferSize = 0;
+    m_nAllocated = 0;
     m_nLength = 0;
     if (nSize >= kPacketSizeLimit)
         return SocketPacketBuffer_CreateBuffer_PacketSizeTooLarge;
     if (nSize == 0)
         return S_OK;
-    m_pBuffer.reset(new (std::nothrow) char[nSize]());
+    const std::uint32_t nAllocate = std::min(nSize, kInitialStorage);
+    m_pBuffer.reset(new (std::nothrow) char[nAllocate]());
     if (!m_pBuffer)
         return SocketPacketBuffer_CreateBuffer_NewBufferFail;
     m_nBufferSize = nSize;
+    m_nAllocated = nAllocate;
     return S_OK;
 }
 
@@ -31,6 +35,17 @@ HRESULT VX_SocketPacketBuffer::AddData(const void* pData, std::uint32_t nSize) {
         return S_OK;
     if (nSize > m_nBufferSize - m_nLength)
         return SocketPacketBuffer_AddData_NotEnoughSurplusBufferSize;
+    if (nSize > m_nAllocated - m_nLength) {
+        // Doubling keeps the copies few; the size asked for at creation stays the ceiling.
+        const std::uint32_t nAllocate =
+            std::max(m_nLength + nSize, std::min(m_nBufferSize, m_nAllocated * 2));
+        std::unique_ptr<char[]> pGrown(new (std::nothrow) char[nAllocate]);
+        if (!pGrown)
+            return SocketPacketBuffer_CreateBuffer_NewBufferFail;
+        std::memcpy(pGrown.get(), m_pBuffer.get(), m_nLength);
+        m_pBuffer = std::move(pGrown);
+        m_nAllocated = nAllocate;
+    }
     std::memcpy(m_pBuffer.get() + m_nLength, pData, nSize);
     m_nLength += nSize;
     return S_OK;

@@ -18,12 +18,17 @@ class VX_SocketPacketBuffer {
     VX_SocketPacketBuffer(const VX_SocketPacketBuffer&) = delete;
     VX_SocketPacketBuffer& operator=(const VX_SocketPacketBuffer&) = delete;
 
-    /// Replaces the data with `nSize` zero-filled bytes, length 0; 0 leaves the packet without data.
+    /// Memory taken at once by CreateBuffer; beyond it the storage grows with the bytes added, so that a
+    /// header claiming a large packet costs only what really arrives.
+    static constexpr std::uint32_t kInitialStorage = 1024;
+
+    /// Replaces the data with room for `nSize` bytes, length 0; 0 leaves the packet without data.
     /// A size of kPacketSizeLimit or more gives SocketPacketBuffer_CreateBuffer_PacketSizeTooLarge,
     /// missing memory SocketPacketBuffer_CreateBuffer_NewBufferFail; the old data is gone in all cases.
     HRESULT CreateBuffer(std::uint32_t nSize);
 
-    /// Appends `nSize` bytes at the length. Null `pData` or `nSize` 0 adds nothing.
+    /// Appends `nSize` bytes at the length, at most up to the size given to CreateBuffer. Null `pData`
+    /// or `nSize` 0 adds nothing.
     HRESULT AddData(const void* pData, std::uint32_t nSize);
 
     /// The header of the packet held; SocketPacketBuffer_GetPacketBufferHead_NoBuffer without data,
@@ -44,7 +49,8 @@ class VX_SocketPacketBuffer {
   private:
     std::unique_ptr<char[]> m_pBuffer;
     std::uint32_t m_nBufferSize = 0;  // capacity in bytes
-    std::uint32_t m_nLength = 0;      // bytes held, <= m_nBufferSize
+    std::uint32_t m_nAllocated = 0;   // bytes of storage behind m_pBuffer, <= m_nBufferSize
+    std::uint32_t m_nLength = 0;      // bytes held, <= m_nAllocated
 };
 
 }  // namespace VexNamespace

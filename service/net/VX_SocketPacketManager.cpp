@@ -1,6 +1,7 @@
 #include "service/net/VX_SocketPacketManager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <new>
 
@@ -59,6 +60,19 @@ HRESULT VX_SocketPacketManager::ProcessReceiveBuffer(VX_SocketBuffer* pReceiveBu
     }
 
     std::lock_guard<std::mutex> hold(m_ProcessLock);
+    HRESULT hr = Reassemble(pChunk, nLeft);
+    if (m_pAssemblingPacket || m_nGatheredHeaderSize > 0) {
+        if (m_nPartialSinceMs.load(std::memory_order_relaxed) == 0) {
+            m_nPartialSinceMs.store(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count(),
+                                    std::memory_order_relaxed);
+        }
+    }
+    return hr;
+}
+
+HRESULT VX_SocketPacketManager::Reassemble(const char* pChunk, std::uint32_t nLeft) {
     while (nLeft > 0) {
         if (m_pAssemblingPacket) {
             std::uint32_t nTake = std::min(nLeft, m_nRemainingDataSize);
@@ -68,8 +82,10 @@ HRESULT VX_SocketPacketManager::ProcessReceiveBuffer(VX_SocketBuffer* pReceiveBu
             pChunk += nTake;
             nLeft -= nTake;
             m_nRemainingDataSize -= nTake;
-            if (m_nRemainingDataSize == 0)
+            if (m_nRemainingDataSize == 0) {
                 PushReceivePacketObj(m_pAssemblingPacket.release());
+                m_nPartialSinceMs.store(0, std::memory_order_relaxed);
+            }
             continue;
         }
 
@@ -94,6 +110,7 @@ HRESULT VX_SocketPacketManager::ProcessReceiveBuffer(VX_SocketBuffer* pReceiveBu
         // which may never come.
         if (nDataSize == 0) {
             PushReceivePacketObj(packet.release());
+            m_nPartialSinceMs.store(0, std::memory_order_relaxed);
         } else {
             m_pAssemblingPacket = std::move(packet);
             m_nRemainingDataSize = nDataSize;

@@ -1,6 +1,7 @@
 // Public: reassembly of a connection's received byte stream into packets, and its queue of packets.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -68,7 +69,14 @@ class VX_SocketPacketManager {
 
     std::size_t GetReceivePacketCount();
 
+    /// Steady-clock milliseconds at which the packet still incomplete at the end of the bytes received so
+    /// far was first seen; 0 when the stream ends on a packet boundary. Lets the owner close a connection
+    /// that stops in the middle of a packet.
+    std::int64_t GetPartialPacketSinceMs() const { return m_nPartialSinceMs.load(std::memory_order_relaxed); }
+
   private:
+    /// The loop of ProcessReceiveBuffer; the caller holds m_ProcessLock.
+    HRESULT Reassemble(const char* pChunk, std::uint32_t nLeft);
     /// Builds and queues one packet; the caller holds m_ProcessLock.
     HRESULT CreatePacketLocked(std::uint32_t uiPacketBufferFlag, std::uint32_t nDataSize, const void* pData);
 
@@ -80,6 +88,7 @@ class VX_SocketPacketManager {
     std::unique_ptr<VX_SocketPacketBuffer> m_pAssemblingPacket;
     std::uint32_t m_nGatheredHeaderSize = 0;  // header bytes gathered so far, 0..7
     unsigned char m_GatheredHeader[kPacketHeaderSize] = {};
+    std::atomic<std::int64_t> m_nPartialSinceMs{0};
 
     std::mutex m_ReceiveQueueLock;
     std::deque<std::unique_ptr<VX_SocketPacketBuffer>> m_ReceivePackets;  // oldest first

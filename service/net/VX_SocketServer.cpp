@@ -1,6 +1,9 @@
 #include "service/net/VX_SocketServer.h"
 
+#include <poll.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <new>
 #include <system_error>
@@ -94,6 +97,11 @@ HRESULT VX_SocketServer::ReleaseServer() {
             m_pResourceCreator->FreeAcceptResource(pBuffer);
         }
     }
+    {
+        std::lock_guard<std::mutex> hold(m_ReadyLock);
+        m_ReadyNew.clear();
+        m_ReadyListed.clear();
+    }
     m_pSocketAccept.reset();
     m_pResourceCreator.reset();
     m_pPendingAcceptQueue.reset();
@@ -153,6 +161,12 @@ HRESULT VX_SocketServer::Listen(const std::string& sIP, const std::string& sPort
             return SocketServer_Listen_CreateCompletionThreadFail;
         }
     }
+    // A client taken by an accept leaves one accept less for newcomers, long before its data completes it.
+    m_pCompletionPort->SetAcceptNotice([this] {
+        --m_nIdleAccepts;
+        ++m_nAcceptEvents;
+        m_Activity.Set();
+    });
     if (AssociateCompletionPort(m_pCompletionPort.get(), reinterpret_cast<std::uintptr_t>(this)) != S_OK) {
         return SocketServer_Listen_CreateIoCompletionPortFail;
     }
@@ -187,7 +201,9 @@ HRESULT VX_SocketServer::PostAccept(std::uint32_t nCount) {
             return SocketServer_PostAccept_GetSocketBufferObjFail;
         }
         m_pPendingAcceptQueue->Add(pBuffer);
+        ++m_nIdleAccepts;
         if (m_pSocketAccept->PostPendingAccept(pBuffer) != S_OK) {
+            --m_nIdleAccepts;
             TraceMessage(" SocketServer PostAccept PostPendingAccept Fail. \r\n");
             m_pPendingAcceptQueue->Remove(pBuffer);
             m_pResourceCreator->FreeAcceptResource(pBuffer);
@@ -208,9 +224,14 @@ HRESULT VX_SocketServer::HandleIO(bool bSuccess, std::uintptr_t nCompletionKey, 
             HandleIoAccept(bSuccess, pBuffer, nBytes);
             break;
         case SocketOperationFlag_Receive:
-        case SocketOperationFlag_Send:
-            reinterpret_cast<VX_SocketNetworkAgent*>(nCompletionKey)->HandleIO(bSuccess, pBuffer, nBytes);
+        case SocketOperationFlag_Send: {
+            auto* pAgent = reinterpret_cast<VX_SocketNetworkAgent*>(nCompletionKey);
+            pAgent->HandleIO(bSuccess, pBuffer, nBytes);
+            VX_SocketPacketManager* pPackets = pAgent->GetSocketPacketManager();
+            if (pPackets && pPackets->GetReceivePacketCount() > 0)
+                MarkReady(pAgent);
             break;
+        }
         default:
             TraceMessage("SocketServer HandleIO OperationFlagNotDefinition. OperationFlag:%d(0x%x) \r\n",
                          nOperationFlag, nOperationFlag);
@@ -221,6 +242,12 @@ HRESULT VX_SocketServer::HandleIO(bool bSuccess, std::uintptr_t nCompletionKey, 
 
 // Caller holds the server lock.
 HRESULT VX_SocketServer::HandleIoAccept(bool bSuccess, VX_SocketBuffer* pBuffer, std::uint32_t nBytes) {
+    // Whatever the outcome, the pool has one accept less: the caller refills it. One that never took a
+    // client (failed or cancelled) still counted as idle.
+    if (pBuffer->GetOverlapped()->RemoteAddress.nPort == 0)
+        --m_nIdleAccepts;
+    ++m_nAcceptEvents;
+    m_Activity.Set();
     if (!bSuccess) {
         const int nError = pBuffer->GetOverlapped()->nError;
         if (nError == platform::kWsaConnectionAborted) {
@@ -282,10 +309,13 @@ HRESULT VX_SocketServer::HandleIoAccept(bool bSuccess, VX_SocketBuffer* pBuffer,
         TraceMessage("SocketServer HandleIoAccept CreateIoCompletionPort Fail. \r\n");
         m_pNewConnectionQueue->Remove(pAgent);
         TraceClosed(pAgent);
+        ForgetReady(pAgent);
         pContainer->Shutdown();
         m_pWaitReleaseQueue->Add(pAgent);
         return SocketServer_HandleIoAccept_CreateIoCompletionPortFail;
     }
+    if (pAgent->GetSocketPacketManager()->GetReceivePacketCount() > 0)
+        MarkReady(pAgent);
     hr = pAgent->PostReceiveBuffer(m_nMaximumDataPacketSize);
     if (hr != S_OK) {
         TraceMessage(
@@ -295,6 +325,7 @@ HRESULT VX_SocketServer::HandleIoAccept(bool bSuccess, VX_SocketBuffer* pBuffer,
         // Without a receive the connection would never report anything: let the main thread close it.
         pAgent->CreateSyetemPacketFromString(FN_MSGID_SystemPostReceiveFail,
                                              SystemPacketEventText(FN_MSGID_SystemPostReceiveFail));
+        MarkReady(pAgent);
         return hr;
     }
     return S_OK;
@@ -331,13 +362,114 @@ HRESULT VX_SocketServer::PopSocketNetworkAgentObjHavePacket(VX_SocketNetworkAgen
         VX_SocketPacketManager* pPackets = pCandidate->GetSocketPacketManager();
         return pPackets && pPackets->GetReceivePacketCount() > 0;
     });
+    if (pAgent) {
+        std::lock_guard<std::mutex> hold(m_ReadyLock);
+        pAgent->m_bHandedOver = true;
+        if (pAgent->m_bReadyQueued) {
+            pAgent->m_bReadyQueued = false;
+            m_ReadyNew.erase(std::find(m_ReadyNew.begin(), m_ReadyNew.end(), pAgent));
+        }
+    }
     return S_OK;
+}
+
+void VX_SocketServer::TakeNewConnectionsHavePacket(std::vector<VX_SocketNetworkAgent*>& agents) {
+    agents.clear();
+    if (!m_bInitiated)
+        return;
+    {
+        std::lock_guard<std::mutex> hold(m_ReadyLock);
+        agents.swap(m_ReadyNew);
+        for (VX_SocketNetworkAgent* pAgent : agents) {
+            pAgent->m_bReadyQueued = false;
+            pAgent->m_bHandedOver = true;
+        }
+    }
+    for (VX_SocketNetworkAgent* pAgent : agents)
+        m_pNewConnectionQueue->Remove(pAgent);
+}
+
+void VX_SocketServer::TakeConnectionsHavePacket(std::vector<VX_SocketNetworkAgent*>& agents) {
+    agents.clear();
+    std::lock_guard<std::mutex> hold(m_ReadyLock);
+    agents.swap(m_ReadyListed);
+    for (VX_SocketNetworkAgent* pAgent : agents)
+        pAgent->m_bReadyQueued = false;
+}
+
+void VX_SocketServer::MarkHavePacket(VX_SocketNetworkAgent* pAgent) {
+    if (pAgent)
+        MarkReady(pAgent);
+}
+
+void VX_SocketServer::MarkReady(VX_SocketNetworkAgent* pAgent) {
+    bool bWake = false;
+    {
+        std::lock_guard<std::mutex> hold(m_ReadyLock);
+        if (pAgent->m_bReadyQueued || pAgent->m_bClosing)
+            return;
+        pAgent->m_bReadyQueued = true;
+        bWake = m_ReadyNew.empty() && m_ReadyListed.empty();
+        (pAgent->m_bHandedOver ? m_ReadyListed : m_ReadyNew).push_back(pAgent);
+    }
+    // One wake-up per batch: while the lists are not empty the caller has not taken them yet.
+    if (bWake)
+        m_Activity.Set();
+}
+
+void VX_SocketServer::ForgetReady(VX_SocketNetworkAgent* pAgent) {
+    std::lock_guard<std::mutex> hold(m_ReadyLock);
+    pAgent->m_bClosing = true;
+    if (!pAgent->m_bReadyQueued)
+        return;
+    pAgent->m_bReadyQueued = false;
+    auto& list = pAgent->m_bHandedOver ? m_ReadyListed : m_ReadyNew;
+    list.erase(std::find(list.begin(), list.end(), pAgent));
+}
+
+bool VX_SocketServer::WaitForActivity(int nTimeOutMs, int nOtherFd) {
+    pollfd fds[2] = {{m_Activity.Descriptor(), POLLIN, 0}, {nOtherFd, POLLIN, 0}};
+    if (::poll(fds, 2, std::max(nTimeOutMs, 0)) > 0 && (fds[0].revents & POLLIN)) {
+        m_Activity.TryReset();
+        return true;
+    }
+    return false;
+}
+
+HRESULT VX_SocketServer::ReleaseTimeOutNewConnections(std::uint32_t nTimeOut, std::uint32_t& nCount) {
+    nCount = 0;
+    if (!m_bInitiated)
+        return S_OK;
+    const std::int64_t nNowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now().time_since_epoch())
+                                    .count();
+    const std::int64_t nLimitMs = static_cast<std::int64_t>(nTimeOut) * 1000;
+    std::vector<VX_SocketNetworkAgent*> TimedOut;
+    m_pNewConnectionQueue->RemoveAll(
+        [&](VX_SocketNetworkAgent* pAgent) {
+            VX_SocketPacketManager* pPackets = pAgent->GetSocketPacketManager();
+            if (!pPackets || pPackets->GetReceivePacketCount() > 0)
+                return false;
+            std::int64_t nSince = pPackets->GetPartialPacketSinceMs();
+            return nSince != 0 && nNowMs - nSince >= nLimitMs;
+        },
+        TimedOut);
+    for (VX_SocketNetworkAgent* pAgent : TimedOut) {
+        ReleaseSocketNetworkAgentObj(pAgent);
+        ++nCount;
+    }
+    return S_OK;
+}
+
+HRESULT VX_SocketServer::StopListening() {
+    return Close();
 }
 
 HRESULT VX_SocketServer::ReleaseSocketNetworkAgentObj(VX_SocketNetworkAgent* pAgent) {
     if (!pAgent)
         return SocketNetworkAgentQueue_Add_SocketNetworkAgentObjNull;
     TraceClosed(pAgent);
+    ForgetReady(pAgent);
     pAgent->GetSocketContainer()->Shutdown();
     return m_pWaitCloseQueue->Add(pAgent);
 }
@@ -440,6 +572,10 @@ HRESULT VX_SocketServer::SetAcceptPoolSize(std::uint32_t nSize) {
 
 std::size_t VX_SocketServer::GetPendingAcceptCount() {
     return m_pPendingAcceptQueue ? m_pPendingAcceptQueue->GetCount() : 0;
+}
+
+std::size_t VX_SocketServer::GetIdleAcceptCount() {
+    return static_cast<std::size_t>(std::max<std::int64_t>(m_nIdleAccepts.load(), 0));
 }
 
 std::size_t VX_SocketServer::GetNewConnectionCount() {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Event.h"
 #include "service/net/VX_SocketListen.h"
 
 namespace platform {
@@ -27,6 +28,10 @@ class VX_SocketResourceCreator;
 /// Owns everything of the TCP side. A connection goes: pending accept (completes once the client has
 /// sent data) → new-connection queue (until it holds a whole packet) → the caller's connection list
 /// → wait-close (until no send is in flight) → wait-release (until no receive is in flight) → freed.
+///
+/// The caller need not poll every connection: the server keeps two lists of the connections that have
+/// received packets (new ones and those the caller took), and WaitForActivity blocks until one of them
+/// or the accept pool changes.
 ///
 /// Threads: the completion threads run HandleIO one at a time under the server lock. Everything else
 /// is for one caller thread (the service's main thread), which never blocks on the completion threads
@@ -68,6 +73,22 @@ class VX_SocketServer : public VX_SocketListen {
     /// The first new connection holding a complete packet, taken out of the new-connection queue; null
     /// when there is none. The caller owns the connection until it hands it back for release.
     HRESULT PopSocketNetworkAgentObjHavePacket(VX_SocketNetworkAgent*& pAgent);
+    /// Every new connection that has come to hold a complete packet since the last call, taken out of
+    /// the new-connection queue, oldest first; the caller owns them as after the call above.
+    void TakeNewConnectionsHavePacket(std::vector<VX_SocketNetworkAgent*>& agents);
+    /// The connections the caller holds that have received packets since they were last reported.
+    void TakeConnectionsHavePacket(std::vector<VX_SocketNetworkAgent*>& agents);
+    /// Reports a connection the caller holds with the next TakeConnectionsHavePacket (packets are left).
+    void MarkHavePacket(VX_SocketNetworkAgent* pAgent);
+    /// Blocks until a connection has packets to report, an accept took a client or completed, `nOtherFd` (ignored when
+    /// negative) is readable, or `nTimeOutMs` passed. True when woken by the server's activity.
+    bool WaitForActivity(int nTimeOutMs, int nOtherFd);
+    /// Closes the new connections that have held an incomplete first packet for at least `nTimeOut`
+    /// seconds: a client that stops in the middle of a packet must not keep its place.
+    HRESULT ReleaseTimeOutNewConnections(std::uint32_t nTimeOut, std::uint32_t& nCount);
+    /// Closes the listening socket: no further client is taken; connections already taken (also those
+    /// of pending accepts that wait for their first data) go on.
+    HRESULT StopListening();
     /// Begins closing a connection the caller holds: shut down, then queued for the two-stage release.
     HRESULT ReleaseSocketNetworkAgentObj(VX_SocketNetworkAgent* pAgent);
     /// Advances the closing connections; skips the turn when another call is running.
@@ -82,6 +103,11 @@ class VX_SocketServer : public VX_SocketListen {
     std::uint32_t GetMaximumDataPacketSize() const { return m_nMaximumDataPacketSize; }
 
     std::size_t GetPendingAcceptCount();
+    /// Posted accepts that no client has connected to yet: the accepts a newcomer can still get.
+    std::size_t GetIdleAcceptCount();
+    /// Accepts that took a client or completed so far (well or not): a change means the pool of accepts
+    /// that can serve a newcomer has shrunk.
+    std::uint64_t GetAcceptEventCount() const { return m_nAcceptEvents.load(); }
     std::size_t GetNewConnectionCount();
     std::size_t GetWaitCloseCount();
     std::size_t GetWaitReleaseCount();
@@ -93,6 +119,10 @@ class VX_SocketServer : public VX_SocketListen {
     /// Closes the agent's socket, frees its container and deletes it; nothing of it may be in flight.
     HRESULT FreeAgent(VX_SocketNetworkAgent* pAgent);
     void TraceClosed(VX_SocketNetworkAgent* pAgent);
+    /// Queues the agent in the ready list it belongs to, unless it is queued or closing.
+    void MarkReady(VX_SocketNetworkAgent* pAgent);
+    /// Takes a closing agent out of the ready lists for good.
+    void ForgetReady(VX_SocketNetworkAgent* pAgent);
 
     std::mutex m_ServerLock;   // all completion handling
     std::mutex m_ReleaseLock;  // UpdateReleaseSocketNetworkAgentObj
@@ -115,6 +145,13 @@ class VX_SocketServer : public VX_SocketListen {
     std::unique_ptr<VX_SocketNetworkAgentQueue> m_pWaitReleaseQueue;
     std::unique_ptr<VX_SocketResourceCreator> m_pResourceCreator;
     std::unique_ptr<VX_SocketAccept> m_pSocketAccept;
+
+    std::mutex m_ReadyLock;  // the two lists below and the agents' ready flags; taken inside m_ServerLock
+    std::vector<VX_SocketNetworkAgent*> m_ReadyNew;     // in the new-connection queue, with a packet
+    std::vector<VX_SocketNetworkAgent*> m_ReadyListed;  // handed to the caller, with packets
+    platform::Event m_Activity;                         // set when a list fills or an accept event comes
+    std::atomic<std::uint64_t> m_nAcceptEvents{0};
+    std::atomic<std::int64_t> m_nIdleAccepts{0};  // posted accepts no client has taken yet
 };
 
 }  // namespace VexNamespace

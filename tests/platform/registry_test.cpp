@@ -55,18 +55,25 @@ TEST_F(RegistryRootFolder, DwordIsFourLittleEndianBytesInTheKeyFolder) {
     EXPECT_EQ(std::distance(fs::directory_iterator(KeyFolder()), fs::directory_iterator()), 1);
 }
 
-TEST_F(RegistryRootFolder, CreatedFoldersAndValuesAreOpenToOtherUsers) {
-    RegistryKey key;
-    ASSERT_TRUE(key.Create(kHiveLocalMachine, kSubkey));
-    ASSERT_TRUE(key.WriteDword("WriteFile", 1));
-    for (fs::path p : {m_Root / "HKEY_LOCAL_MACHINE", KeyFolder()}) {
+// Readers in the group may request flushes; no other user may delete the key or switch flushes off.
+TEST_F(RegistryRootFolder, CreatedFoldersAndValuesAreGroupWritableNeverWorldWritable) {
+    for (mode_t umask : {mode_t{0}, mode_t{022}, mode_t{077}}) {
+        SCOPED_TRACE(umask);
+        fs::remove_all(m_Root / "HKEY_LOCAL_MACHINE");
+        mode_t old = ::umask(umask);
+        RegistryKey key;
+        bool created = key.Create(kHiveLocalMachine, kSubkey) && key.WriteDword("WriteFile", 1);
+        ::umask(old);
+        ASSERT_TRUE(created);
+        for (fs::path p : {m_Root / "HKEY_LOCAL_MACHINE", KeyFolder()}) {
+            struct stat st {};
+            ASSERT_EQ(::stat(p.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 02775u) << p;
+        }
         struct stat st {};
-        ASSERT_EQ(::stat(p.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0777u) << p;
+        ASSERT_EQ(::stat((KeyFolder() / "WriteFile").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0664u);
     }
-    struct stat st {};
-    ASSERT_EQ(::stat((KeyFolder() / "WriteFile").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0666u);
 }
 
 TEST_F(RegistryRootFolder, MissingOrMalformedValuesAreFailedReads) {

@@ -179,6 +179,8 @@ class PexwellFixture : public ::testing::Test {
         env["PEXWELL_UDP_PORT"] = std::to_string(m_nUdpPort);
         env["XDG_RUNTIME_DIR"] = Runtime().string();
         env["TZ"] = "UTC";
+        for (const auto& [key, value] : m_ExtraEnv)
+            env[key] = value;
         std::vector<std::string> entries;
         for (const auto& [key, value] : env)
             entries.push_back(key + "=" + value);
@@ -328,6 +330,7 @@ class PexwellFixture : public ::testing::Test {
     std::uint16_t m_nUdpPort = 0;
     std::vector<pid_t> m_Started;  // not yet stopped
     int m_nStarts = 0;
+    std::map<std::string, std::string> m_ExtraEnv;  // set for the next starts, over the defaults above
 };
 
 /// Today's day folder name in UTC, as the service names it.

@@ -15,41 +15,51 @@ struct Parsed {
     std::string body;
 };
 
-Parsed Parse(const std::string& text, bool keepLast, std::size_t length = std::string::npos) {
+// `udp`: the text is a datagram (its line end is dropped).
+Parsed Parse(const std::string& text, bool udp, std::size_t length = std::string::npos) {
     PlayerMessage message;
-    bool ok =
-        ParseMessage(text.data(), length == std::string::npos ? text.size() : length, keepLast, message);
+    bool ok = ParseMessage(text.data(), length == std::string::npos ? text.size() : length, udp, message);
     return {ok, ok ? message.szPlayer : "", ok ? message.szBody : ""};
 }
 
 }  // namespace
 
-TEST(ParseMessage, SplitsPlayerAndBodyAndDropsTheLastCharacterOnlyWhenAsked) {
+TEST(ParseMessage, SplitsPlayerAndBodyAndDropsOnlyADatagramsLineEnd) {
     struct Case {
         std::string text;
-        bool keepLast;
+        bool udp;
         Parsed expected;
     } cases[] = {
         {"<134>Dec 13 10:00:00 host [P0042] BILLING: /media/a.mpg;15\n",
-         false,
+         true,
          {true, "P0042", "BILLING: /media/a.mpg;15"}},
-        {"[P1] abc", false, {true, "P1", "ab"}},
-        {"[P1] abc", true, {true, "P1", "abc"}},
-        {"[P1]xyz body text", true, {true, "P1", "body text"}},  // first blank after "]", wherever it is
-        {"[P1]  two blanks", true, {true, "P1", " two blanks"}},
-        {"[P1] ", false, {true, "P1", ""}},
-        {"[] x", true, {true, "", "x"}},
-        {"pre [a[b] x] y", true, {true, "a[b", "x] y"}},
-        {"[P1]no-blank", true, {false, "", ""}},
-        {"no brackets at all", true, {false, "", ""}},
-        {"[P1 body", true, {false, "", ""}},
-        {"x] [P1] body", true, {false, "", ""}},  // "]" before "["
-        {"[../../etc/x] body", true, {false, "", ""}},
-        {"[P\r\n1] body", true, {false, "", ""}},
-        {"[P\t1] body", true, {false, "", ""}},
+        // A datagram without a line end (a syslog client that sends none) keeps every character.
+        {"[LOBBY01] BILLING: spot1.mpg;15", true, {true, "LOBBY01", "BILLING: spot1.mpg;15"}},
+        {"[P1] abc\r\n", true, {true, "P1", "abc"}},
+        {"[P1] abc\r", true, {true, "P1", "abc"}},
+        {"[P1] abc\n\n", true, {true, "P1", "abc "}},  // one line end only; the other becomes a blank
+        {"[P1] abc\n", false, {true, "P1", "abc "}},    // a packet's text keeps its length
+        {"[P1] abc", false, {true, "P1", "abc"}},
+        // Line breaks inside a body would forge lines in the player's files.
+        {"[P1] BILLING: a.mpg;5\r\n09:00:00 10.0.0.9 BILLING: forged.mpg;999\n",
+         true,
+         {true, "P1", "BILLING: a.mpg;5  09:00:00 10.0.0.9 BILLING: forged.mpg;999"}},
+        {"[P1]xyz body text", false, {true, "P1", "body text"}},  // first blank after "]", wherever it is
+        {"[P1]  two blanks", false, {true, "P1", " two blanks"}},
+        {"[P1] ", true, {true, "P1", ""}},
+        {"[P1] \n", true, {true, "P1", ""}},
+        {"pre [a[b] x] y", false, {true, "a[b", "x] y"}},
+        {"[] x", false, {false, "", ""}},  // no name: it would make a hidden ".txt"
+        {"[P1]no-blank", false, {false, "", ""}},
+        {"no brackets at all", false, {false, "", ""}},
+        {"[P1 body", false, {false, "", ""}},
+        {"x] [P1] body", false, {false, "", ""}},  // "]" before "["
+        {"[../../etc/x] body", false, {false, "", ""}},
+        {"[P\r\n1] body", false, {false, "", ""}},
+        {"[P\t1] body", false, {false, "", ""}},
     };
     for (const Case& c : cases) {
-        Parsed got = Parse(c.text, c.keepLast);
+        Parsed got = Parse(c.text, c.udp);
         EXPECT_EQ(got.ok, c.expected.ok) << c.text;
         EXPECT_EQ(got.player, c.expected.player) << c.text;
         EXPECT_EQ(got.body, c.expected.body) << c.text;
@@ -66,7 +76,7 @@ TEST(ParseMessage, BodiesAreCutAt511) {
     EXPECT_EQ(Parse("[P] " + std::string(511, 'b'), true).body, std::string(511, 'b'));
     EXPECT_EQ(Parse("[P] " + std::string(512, 'b'), true).body, std::string(511, 'b'));
     EXPECT_EQ(Parse("[P] " + std::string(2000, 'b'), true).body, std::string(511, 'b'));
-    EXPECT_EQ(Parse("[P] " + std::string(2000, 'b'), false).body, std::string(510, 'b'));
+    EXPECT_EQ(Parse("[P] " + std::string(2000, 'b') + "\n", true).body, std::string(511, 'b'));
 }
 
 TEST(ParseMessage, TextEndsAtTheFirstZeroByteOrAtItsLength) {

@@ -45,7 +45,7 @@ TEST_F(Pexwell, UdpAndTcpMessagesLandByteForByte) {
     EXPECT_EQ(Value("MessageMax"), 1000u);
 
     SendLoopbackDatagram(m_nUdpPort, "<134>Dec 13 10:00:00 host [P1] BILLING: a.mpg;15\n");
-    SendLoopbackDatagram(m_nUdpPort, "[P1] abc");              // no line end: loses its last real character
+    SendLoopbackDatagram(m_nUdpPort, "[P1] abc");              // no line end: nothing is dropped
     SendLoopbackDatagram(m_nUdpPort, "[P1]no-blank-after\n");  // ignored
     Player player(m_nTcpPort);
     ASSERT_TRUE(player.Connected());
@@ -72,7 +72,7 @@ TEST_F(Pexwell, UdpAndTcpMessagesLandByteForByte) {
     const std::string today = Today();
     std::string p1 = ReadFileBytes(Home() / "log" / today / "P1.txt");
     // Receipt times: "hh:mm:ss" at the start of each line.
-    const std::string first = " 127.0.0.1 BILLING: a.mpg;15\r\n", second = " 127.0.0.1 ab\r\n";
+    const std::string first = " 127.0.0.1 BILLING: a.mpg;15\r\n", second = " 127.0.0.1 abc\r\n";
     ASSERT_EQ(p1.size(), 8 + first.size() + 8 + second.size()) << p1;
     const std::string time1 = p1.substr(0, 8), time2 = p1.substr(8 + first.size(), 8);
     EXPECT_TRUE(IsClock(time1) && IsClock(time2)) << p1;

@@ -98,6 +98,8 @@ TEST_F(PexwellInput, NoInputWritesOutsideTheHomeFolder) {
     }
     EXPECT_TRUE(outside.empty()) << outside.front();
     for (const std::string& file : Files(Home())) {
+        if (file == "Vex_Pexwell.lock")
+            continue;
         EXPECT_TRUE(file.rfind("log/", 0) == 0 || file.rfind("billing/", 0) == 0 ||
                     file.rfind("content_update/", 0) == 0)
             << file;
@@ -107,10 +109,10 @@ TEST_F(PexwellInput, NoInputWritesOutsideTheHomeFolder) {
     EXPECT_FALSE(fs::exists(m_Root.parent_path() / "escape.txt"));
 
     const std::string day = Home() / "log" / Today();
-    EXPECT_EQ(ReadFileBytes(day + "/CUT.txt").size(), 9 + 10 + 510 + 2u) << "cut at 511, then the last one dropped";
-    EXPECT_EQ(ReadFileBytes(day + "/FULL.txt").size(), 9 + 10 + 510 + 2u);
-    EXPECT_EQ(ReadFileBytes(day + "/HUGE.txt").size(), 9 + 10 + 510 + 2u);
-    EXPECT_EQ(ReadFileBytes(day + "/ZERO.txt").substr(8), " 127.0.0.1 b\r\n");
+    EXPECT_EQ(ReadFileBytes(day + "/CUT.txt").size(), 9 + 10 + 511 + 2u) << "line end dropped, then cut at 511";
+    EXPECT_EQ(ReadFileBytes(day + "/FULL.txt").size(), 9 + 10 + 511 + 2u);
+    EXPECT_EQ(ReadFileBytes(day + "/HUGE.txt").size(), 9 + 10 + 511 + 2u);
+    EXPECT_EQ(ReadFileBytes(day + "/ZERO.txt").substr(8), " 127.0.0.1 be\r\n");
     for (const char* rejected : {"LONG", "REVERSED", "CTRL", "escape"}) {
         for (const std::string& file : Files(Home()))
             EXPECT_EQ(file.find(rejected), std::string::npos) << file;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -81,4 +82,23 @@ TEST_F(HomeFolder, DebugIniSwitchesTheTraceOnToItsFile) {
     }
     TraceMessage("after the manager is gone\r\n");
     EXPECT_EQ(test_support::ReadFileBytes(m_Folder / "out.log"), "hr=0x80411101\r\n");
+}
+
+// A failure met for every message must not fill the disk: lines of one format are limited, other
+// formats are not held back by them, and what was left out is counted.
+TEST_F(HomeFolder, RepeatedTraceLinesAreRateLimited) {
+    std::ofstream(m_Folder / "Debug.ini") << "[Trace]\r\nEnabled=1\r\nFile=out.log\r\n";
+    {
+        VX_DebugManager manager;
+        ASSERT_EQ(manager.Initiation(Folder().c_str()), S_OK);
+        for (int i = 0; i < 10000; ++i)
+            TraceMessage("write failed %d\r\n", i);
+        TraceMessage("another place\r\n");
+    }
+    std::string text = test_support::ReadFileBytes(m_Folder / "out.log");
+    std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    EXPECT_EQ(lines, static_cast<std::size_t>(VX_DebugManager::kLinesPerWindow) + 1);
+    EXPECT_NE(text.find("write failed 19\r\n"), std::string::npos);
+    EXPECT_EQ(text.find("write failed 20\r\n"), std::string::npos);
+    EXPECT_NE(text.find("another place\r\n"), std::string::npos);
 }

@@ -154,7 +154,7 @@ TEST(VX_SocketPacketBuffer, CreateBufferRefusesWholePacketsOfTheLimitOrMore) {
         EXPECT_EQ(packet.GetBufferLength(), 0u);
         if (c.expected == S_OK) {
             EXPECT_EQ(packet.GetBufferSize(), c.size);
-            EXPECT_TRUE(AllZero(packet.GetBuffer(), c.size));
+            EXPECT_TRUE(AllZero(packet.GetBuffer(), std::min(c.size, VX_SocketPacketBuffer::kInitialStorage)));
         } else {
             EXPECT_EQ(packet.GetBuffer(), nullptr);
         }
@@ -162,6 +162,24 @@ TEST(VX_SocketPacketBuffer, CreateBufferRefusesWholePacketsOfTheLimitOrMore) {
     VX_SocketPacketBuffer empty;
     EXPECT_EQ(empty.CreateBuffer(0), S_OK);
     EXPECT_EQ(empty.GetBuffer(), nullptr);
+}
+
+// A header may claim far more than ever arrives: the storage follows the bytes added, up to the size.
+TEST(VX_SocketPacketBuffer, LargePacketGrowsWithTheBytesAdded) {
+    VX_SocketPacketBuffer packet;
+    ASSERT_EQ(packet.CreateBuffer(0x7FFFF), S_OK);
+    std::string expected;
+    for (std::uint32_t chunk : {1000u, 1u, 5000u, 70000u}) {
+        std::string bytes(chunk, static_cast<char>('a' + expected.size() % 26));
+        ASSERT_EQ(packet.AddData(bytes.data(), chunk), S_OK);
+        expected += bytes;
+    }
+    std::string rest(0x7FFFF - expected.size(), 'z');
+    ASSERT_EQ(packet.AddData(rest.data(), static_cast<std::uint32_t>(rest.size())), S_OK);
+    expected += rest;
+    EXPECT_EQ(packet.AddData("x", 1), SocketPacketBuffer_AddData_NotEnoughSurplusBufferSize);
+    ASSERT_EQ(packet.GetBufferLength(), expected.size());
+    EXPECT_EQ(std::string(packet.GetBuffer(), packet.GetBufferLength()), expected);
 }
 
 TEST(VX_SocketPacketBuffer, AddDataAndHeaderReading) {
