@@ -319,7 +319,7 @@ std::vector<std::int64_t> FolderDays(const ReportPeriod& period) {
         (static_cast<std::uint64_t>(period.end) - static_cast<std::uint64_t>(period.start)) / (22 * 3600) + 2;
     while (days.size() < most) {
         std::tm day = date;
-        std::int64_t midnight = platform::MakeLocalTime(day);  // normalises `day`
+        std::int64_t midnight = report_calendar::MakeLocal(day);  // normalises `day`
         if (day.tm_year > last.tm_year || (day.tm_year == last.tm_year && day.tm_yday > last.tm_yday))
             break;
         days.push_back(midnight);

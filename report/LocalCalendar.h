@@ -9,6 +9,10 @@
 
 namespace report_calendar {
 
+/// platform::MakeLocalTime under the calendar's name: the fields may be out of range (day 32, hour 25)
+/// and are normalised in place the way mktime does.
+std::int64_t MakeLocal(std::tm& fields);
+
 /// The same clock time `days` calendar days after (or before) `time`.
 std::int64_t AddDays(std::int64_t time, std::int64_t days);
 

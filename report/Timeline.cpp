@@ -30,7 +30,7 @@ class BucketBounds {
     std::int64_t AfterDays(std::int64_t days) const {
         std::tm fields = m_StartFields;
         fields.tm_mday += static_cast<int>(days);
-        return platform::MakeLocalTime(fields);
+        return report_calendar::MakeLocal(fields);
     }
 
     std::int64_t m_nStart;
