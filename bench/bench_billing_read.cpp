@@ -14,12 +14,10 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
+#include "platform/LocalTime.h"
 #include "report/BillingReader.h"
 
 extern char** environ;
@@ -88,15 +88,6 @@ std::string ContentName(int i) {
     char name[32];
     std::snprintf(name, sizeof name, "spot_%03d.mpg", i);
     return name;
-}
-
-std::int64_t LocalMidnight(int year, int month, int day) {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_isdst = -1;
-    return static_cast<std::int64_t>(std::mktime(&tm));
 }
 
 void PutTwoDigits(std::string& out, int value) {
@@ -182,10 +173,10 @@ bool Run(const std::vector<std::string>& args, const std::string& outPath) {
 double Best(int runs, const std::function<bool()>& work) {
     double best = -1;
     for (int i = 0; i < runs; ++i) {
-        auto began = std::chrono::steady_clock::now();
+        auto began = bench::Clock::now();
         if (!work())
             return -1;
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        double seconds = bench::SecondsSince(began);
         if (best < 0 || seconds < best)
             best = seconds;
     }
@@ -219,7 +210,8 @@ int main(int argc, char** argv) {
     fs::path root = fs::temp_directory_path() / ("bench_billing_read-" + std::to_string(::getpid()));
     fs::create_directories(root);
     // A month without a daylight-saving change in the usual zones (TZ is normally unset here anyway).
-    ReportPeriod period{LocalMidnight(2010, 5, 1), LocalMidnight(2010, 5, 1 + options.days) - 1};
+    ReportPeriod period{platform::MakeLocalTime(2010, 5, 1),
+                        platform::MakeLocalTime(2010, 5, 1 + options.days) - 1};
 
     std::vector<_CCONTENT> contents;
     std::string profileText;
@@ -300,12 +292,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
     std::printf("plays %lld, seconds %lld (equal in mawk)\n", plays, seconds);
     std::printf("cat %.3f s, mawk %.3f s, ReadBillingPeriod %.3f s (best of %d)\n", cat, mawk, ours,
                 options.runs);
     std::printf("%.0f lines/s, %.1fx mawk, %.2fx cat, peak RSS %ld MiB\n", static_cast<double>(lines) / ours,
-                mawk / ours, ours / cat, usage.ru_maxrss / 1024);
+                mawk / ours, ours / cat, bench::PeakRssKiB() / 1024);
     return 0;
 }

@@ -7,10 +7,8 @@
 // mailer's JPEG files and as the desktop program's BMP files (chart area 800 × 400). The last line
 // printed is "<I> images/s mailer, <J> images/s desktop, peak RSS <M> MiB".
 
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "report/charts/DesktopChartImages.h"
 #include "report/charts/GuiStartup.h"
 #include "report/charts/MailerChartImages.h"
@@ -27,7 +26,7 @@ namespace {
 /// Seconds taken to save both images of every content; false in `ok` when a save failed.
 double SaveAll(ChartImages& images, int contents, const std::vector<ChartItem>& buckets,
                const std::filesystem::path& folder, bool& ok) {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = bench::Clock::now();
     for (int c = 0; c < contents; ++c) {
         std::string stem = (folder / "C").string();
         stem += std::to_string(c);
@@ -35,7 +34,7 @@ double SaveAll(ChartImages& images, int contents, const std::vector<ChartItem>& 
         ok = ok && images.Save(ChartKind::Bar, buckets, stem + "bar" + images.Extension()).Ok();
         ok = ok && images.Save(ChartKind::Pie, buckets, stem + "pie" + images.Extension()).Ok();
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return bench::SecondsSince(start);
 }
 
 }  // namespace
@@ -74,12 +73,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "a chart image could not be saved\n");
         return 1;
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
     const int images = 2 * contents;
     std::printf("%d contents: mailer %.2f s, desktop %.2f s for %d images each\n", contents, mailerSeconds,
                 desktopSeconds, images);
     std::printf("%.0f images/s mailer, %.0f images/s desktop, peak RSS %ld MiB\n", images / mailerSeconds,
-                images / desktopSeconds, usage.ru_maxrss / 1024);
+                images / desktopSeconds, bench::PeakRssKiB() / 1024);
     return 0;
 }

@@ -8,17 +8,16 @@
 // Report.html, each written to a temporary file, synced and renamed into place. The last line printed
 // is "<N> plays/s by file, <M> plays/s by time, <K> MiB written, peak RSS <R> MiB".
 
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
+#include "platform/LocalTime.h"
 #include "report/ExportStatistics.h"
 
 namespace fs = std::filesystem;
@@ -64,9 +63,9 @@ double TimedExport(const fs::path& folder, const std::vector<ContentTally>& tall
     ExportOptions options;
     options.view = view;
     options.unit = BucketUnit::Hour;
-    auto begin = std::chrono::steady_clock::now();
+    auto begin = bench::Clock::now();
     ExportOutcome outcome = ExportStatistics(folder.string(), tallies, period, options);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    double seconds = bench::SecondsSince(begin);
     if (!outcome.Ok()) {
         std::fprintf(stderr, "export failed: %s\n", outcome.failures.front().result.path.c_str());
         std::exit(1);
@@ -104,12 +103,7 @@ int main(int argc, char** argv) {
     if (options.players < 1 || options.contents < 1)
         return 2;
 
-    std::tm day{};
-    day.tm_year = 2010 - 1900;
-    day.tm_mon = 2;
-    day.tm_mday = 5;
-    day.tm_isdst = -1;
-    std::int64_t midnight = static_cast<std::int64_t>(std::mktime(&day));
+    std::int64_t midnight = platform::MakeLocalTime(2010, 3, 5);
     ReportPeriod period{midnight, midnight + 86399};
     std::vector<ContentTally> tallies = OneDay(options, midnight);
     long long plays = static_cast<long long>(options.players) * 1440;
@@ -128,9 +122,7 @@ int main(int argc, char** argv) {
     else
         fs::remove_all(root);
 
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
     std::printf("%.0f plays/s by file, %.0f plays/s by time, %.1f MiB written, peak RSS %ld MiB\n",
-                plays / byFile, plays / byTime, 2 * bytes / 1048576.0, usage.ru_maxrss / 1024);
+                plays / byFile, plays / byTime, 2 * bytes / 1048576.0, bench::PeakRssKiB() / 1024);
     return 0;
 }

@@ -8,9 +8,6 @@
 // tree goes to a temporary home folder (removed afterwards unless --keep). The last line printed is
 // "<N> messages/s, peak RSS <M> MiB"; the time includes the final Flush(true) of every writer.
 
-#include <sys/resource.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchSupport.h"
+#include "platform/LocalTime.h"
 #include "service/CBillRBase.h"
 #include "service/CContentUpdateSize.h"
 #include "service/CRecordBase.h"
@@ -40,13 +39,10 @@ struct Options {
 
 /// 06:00 local time today: 1,000,000 messages at 50 per second stay within the day.
 std::int64_t MorningOfToday() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
+    std::tm tm = platform::LocalTime(std::time(nullptr));
     tm.tm_hour = 6;
     tm.tm_min = tm.tm_sec = 0;
-    tm.tm_isdst = -1;
-    return static_cast<std::int64_t>(std::mktime(&tm));
+    return platform::MakeLocalTime(tm);
 }
 
 void Push(CRecordBase* const* modules, const Options& options, std::int64_t start, int thread) {
@@ -132,7 +128,7 @@ int main(int argc, char** argv) {
             module->SetMessageMax(options.messageMax);
 
         std::int64_t start = MorningOfToday();
-        auto begin = std::chrono::steady_clock::now();
+        auto begin = bench::Clock::now();
         std::vector<std::thread> threads;
         for (int t = 0; t < options.threads; ++t)
             threads.emplace_back(Push, modules, options, start, t);
@@ -140,7 +136,7 @@ int main(int argc, char** argv) {
             thread.join();
         for (CRecordBase* module : modules)
             module->Flush(true);
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        seconds = bench::SecondsSince(begin);
     }
 
     long logLines = CountLines(home / "log");
@@ -158,8 +154,7 @@ int main(int argc, char** argv) {
         fs::remove_all(home, ignored);
     }
 
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("%.0f messages/s, peak RSS %.1f MiB\n", options.messages / seconds, usage.ru_maxrss / 1024.0);
+    std::printf("%.0f messages/s, peak RSS %.1f MiB\n", options.messages / seconds,
+                bench::PeakRssKiB() / 1024.0);
     return logLines == options.messages && billingLines == expectedBilling ? 0 : 1;
 }

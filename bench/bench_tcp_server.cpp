@@ -17,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "bench/BenchSupport.h"
 #include "service/base/VX_DebugManager.h"
 #include "service/net/SocketPacketFrame.h"
 #include "service/net/VX_SocketBase.h"
@@ -28,7 +29,6 @@
 namespace {
 
 using namespace VexNamespace;
-using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t kDataSize = 276;
 constexpr std::size_t kAcceptPool = 100;
@@ -163,11 +163,11 @@ double Run(int connections, std::size_t perConnection) {
     }
     const std::size_t total = perConnection * static_cast<std::size_t>(connections);
     std::size_t taken = 0;
-    Clock::time_point start = Clock::now();
+    bench::Clock::time_point start = bench::Clock::now();
     go = true;
     while (taken < total)
         taken += service.Pass();
-    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    double seconds = bench::SecondsSince(start);
     for (std::thread& sender : senders)
         sender.join();
     for (int client : clients)

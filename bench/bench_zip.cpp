@@ -10,11 +10,9 @@
 // theirs for both sets together; "identical" compares every entry's compressed bytes with those of
 // Python's zipfile, which are zlib's raw deflate at level 8.
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "mailer/zip/ZipWriter.h"
 
 namespace fs = std::filesystem;
@@ -94,19 +93,15 @@ std::vector<std::string> ListFiles(const fs::path& folder) {
     return names;
 }
 
-double Seconds(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 double RunShell(const std::string& command) {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = bench::Clock::now();
     if (std::system(command.c_str()) != 0)
         std::fprintf(stderr, "failed: %s\n", command.c_str());
-    return Seconds(start);
+    return bench::SecondsSince(start);
 }
 
 double PackOurs(const fs::path& folder, const std::vector<std::string>& names, const fs::path& archive) {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = bench::Clock::now();
     ZipArchiveHandle zip = ZipOpenForWriting(archive.string());
     std::vector<ZipSource> sources;
     for (const std::string& name : names)
@@ -116,7 +111,7 @@ double PackOurs(const fs::path& folder, const std::vector<std::string>& names, c
             std::fprintf(stderr, "entry failed: 0x%08x\n", result);
     if (ZipFinish(zip.get()) != ZR_OK)
         std::fprintf(stderr, "finish failed\n");
-    return Seconds(start);
+    return bench::SecondsSince(start);
 }
 
 /// Every entry's compressed bytes, in archive order (local headers walked from the start).
@@ -188,9 +183,7 @@ int main(int argc, char** argv) {
             commas += (commas.empty() ? "" : ",") + name;
         }
         const double t1 = PackOurs(folder, names, oursZip);
-        rusage usage{};
-        ::getrusage(RUSAGE_SELF, &usage);
-        peakKiB = usage.ru_maxrss;
+        peakKiB = bench::PeakRssKiB();
         const std::string listFile = (out / (set + ".list")).string();
         std::ofstream(listFile) << list.substr(1);
         const double t2 = RunShell("cd " + folder.string() + " && tr ' ' '\\n' < " + listFile +

@@ -18,8 +18,7 @@ constexpr int kMaxDays = 366;
 std::int64_t LocalMidnight(std::tm day, int daysBack) {
     day.tm_mday -= daysBack;
     day.tm_hour = day.tm_min = day.tm_sec = 0;
-    day.tm_isdst = -1;
-    return static_cast<std::int64_t>(std::mktime(&day));
+    return platform::MakeLocalTime(day);
 }
 
 const char* StepName(ExportStep step) {

@@ -13,8 +13,7 @@ constexpr std::int64_t kUnset = std::numeric_limits<std::int64_t>::min();
 }  // namespace
 
 std::int64_t MakeLocal(std::tm& fields) {
-    fields.tm_isdst = -1;
-    return static_cast<std::int64_t>(std::mktime(&fields));
+    return platform::MakeLocalTime(fields);
 }
 
 std::int64_t AddDays(std::int64_t time, std::int64_t days) {

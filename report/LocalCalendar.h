@@ -9,8 +9,8 @@
 
 namespace report_calendar {
 
-/// mktime of the fields with tm_isdst = -1: the fields may be out of range (day 32, hour 25) and are
-/// normalised in place the way mktime does.
+/// platform::MakeLocalTime under the calendar's name: the fields may be out of range (day 32, hour 25)
+/// and are normalised in place the way mktime does.
 std::int64_t MakeLocal(std::tm& fields);
 
 /// The same clock time `days` calendar days after (or before) `time`.

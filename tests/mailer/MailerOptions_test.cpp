@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -67,17 +66,6 @@ std::string Local(std::int64_t seconds) {
     return platform::FormatLocalTime("%Y-%m-%d %H:%M:%S", seconds);
 }
 
-std::int64_t LocalTimeOf(int year, int month, int day, int hour, int minute) {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_isdst = -1;
-    return std::mktime(&tm);
-}
-
 TEST(MailerPeriodTest, PeriodStartsAtLocalMidnightAcrossDaylightSavingChanges) {
     ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
     ::tzset();
@@ -96,7 +84,7 @@ TEST(MailerPeriodTest, PeriodStartsAtLocalMidnightAcrossDaylightSavingChanges) {
     };
     for (const Case& c : cases) {
         const ReportPeriod period =
-            MailerPeriod(LocalTimeOf(c.year, c.month, c.day, c.hour, 0), c.days, c.endYesterday);
+            MailerPeriod(platform::MakeLocalTime(c.year, c.month, c.day, c.hour), c.days, c.endYesterday);
         EXPECT_EQ(Local(period.start), c.start) << c.month << "/" << c.day;
         EXPECT_EQ(Local(period.end), c.end) << c.month << "/" << c.day;
     }

@@ -5,11 +5,11 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "platform/LocalTime.h"
 #include "tests/support/TestFolder.h"
 
 namespace report_test {
@@ -48,15 +48,7 @@ class ScopedTimeZone {
 
 /// Seconds since 1970 of a local date and time (daylight saving decided by the C runtime).
 inline std::int64_t Local(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    tm.tm_isdst = -1;
-    return static_cast<std::int64_t>(std::mktime(&tm));
+    return platform::MakeLocalTime(year, month, day, hour, minute, second);
 }
 
 /// The service's day folder name, "%Y %B %d" with the English month name.

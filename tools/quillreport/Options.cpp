@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/LocalTime.h"
+
 namespace quillreport {
 
 namespace {
@@ -49,18 +51,13 @@ std::optional<std::int64_t> ParseDate(const std::string& text, bool end) {
     if (year < 1970 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
         minute < 0 || minute > 59)
         return std::nullopt;
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = end ? 59 : 0;
-    tm.tm_isdst = -1;
-    std::time_t time = std::mktime(&tm);
-    if (time == static_cast<std::time_t>(-1) || tm.tm_mday != day || tm.tm_mon != month - 1)
+    std::int64_t time = platform::MakeLocalTime(year, month, day, hour, minute, end ? 59 : 0);
+    if (time == -1)
+        return std::nullopt;
+    std::tm made = platform::LocalTime(time);
+    if (made.tm_mday != day || made.tm_mon != month - 1)
         return std::nullopt;  // 31 April and the like
-    return static_cast<std::int64_t>(time);
+    return time;
 }
 
 bool ParseOptions(int argc, char** argv, Options& options) {
