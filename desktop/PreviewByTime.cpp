@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "desktop/ChartWidget.h"
-#include "desktop/CsvFile.h"
+#include "report/CsvTable.h"
 #include "desktop/Prompts.h"
 #include "desktop/ReportTexts.h"
 #include "report/Timeline.h"

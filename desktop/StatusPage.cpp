@@ -15,7 +15,7 @@
 #include <QShortcut>
 #include <QTreeWidget>
 
-#include "desktop/CsvFile.h"
+#include "report/CsvTable.h"
 #include "desktop/Prompts.h"
 #include "desktop/QuillmarkTexts.h"
 #include "desktop/ReportChoiceDialog.h"

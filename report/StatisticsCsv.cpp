@@ -1,49 +1,21 @@
 #include "report/StatisticsCsv.h"
 
-#include "profile/Utf8Text.h"
-
-namespace {
-
-void AppendField(std::string& row, const std::string& text) {
-    if (!row.empty())
-        row += ',';
-    std::string field = ToValidUtf8(text);
-    if (field.find_first_of(",\"\r\n") == std::string::npos) {
-        row += field;
-        return;
-    }
-    row += '"';
-    for (char c : field) {
-        if (c == '"')
-            row += '"';
-        row += c;
-    }
-    row += '"';
-}
-
-}  // namespace
+#include "report/CsvTable.h"
 
 ReportResult WriteStatisticsCsv(const std::string& path, const std::vector<ContentTally>& tallies,
                                 DocumentStore& store) {
-    std::string text;
-    std::string row;
-    for (const char* title : {"Content ID", "Filename", "Plays", "Seconds"})
-        AppendField(row, title);
+    std::vector<std::vector<std::string>> rows;
+    rows.push_back({"Content ID", "Filename", "Plays", "Seconds"});
     if (!tallies.empty()) {
         for (const PlayerPlays& player : tallies.front().players)
-            AppendField(row, player.hostName);
+            rows.front().push_back(player.hostName);
     }
-    text += row + "\r\n";
     for (const ContentTally& tally : tallies) {
-        row.clear();
-        AppendField(row, tally.contentId);
-        AppendField(row, tally.fileName);
-        AppendField(row, std::to_string(tally.playCount));
-        AppendField(row, std::to_string(tally.totalDuration));
+        std::vector<std::string> row{tally.contentId, tally.fileName, std::to_string(tally.playCount),
+                                     std::to_string(tally.totalDuration)};
         for (const PlayerPlays& player : tally.players)
-            AppendField(row, std::to_string(player.plays.size()));
-        text += row + "\r\n";
+            row.push_back(std::to_string(player.plays.size()));
+        rows.push_back(std::move(row));
     }
-
-    return ReplaceDocument(store, path, text);
+    return WriteCsvRows(path, rows, store);
 }

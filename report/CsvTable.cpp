@@ -1,7 +1,6 @@
-#include "desktop/CsvFile.h"
+#include "report/CsvTable.h"
 
 #include "profile/Utf8Text.h"
-#include "report/DocumentFile.h"
 
 namespace {
 
@@ -22,7 +21,8 @@ void AppendField(std::string& line, const std::string& text) {
 
 }  // namespace
 
-ReportResult WriteCsvRows(const std::string& path, const std::vector<std::vector<std::string>>& rows) {
+ReportResult WriteCsvRows(const std::string& path, const std::vector<std::vector<std::string>>& rows,
+                          DocumentStore& store) {
     std::string text;
     for (const std::vector<std::string>& row : rows) {
         for (std::size_t i = 0; i < row.size(); ++i) {
@@ -32,5 +32,5 @@ ReportResult WriteCsvRows(const std::string& path, const std::vector<std::vector
         }
         text += "\r\n";
     }
-    return ReplaceDocument(DiskDocuments(), path, text);
+    return ReplaceDocument(store, path, text);
 }
