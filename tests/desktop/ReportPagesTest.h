@@ -14,6 +14,7 @@
 #include <string>
 
 #include "tests/desktop/QuillmarkTest.h"
+#include "tests/support/CommandOutput.h"
 
 /// The Print dialog answered from the script; an accepted print goes to the PDF file `pdf`.
 class PdfPrompts : public ScriptedPrompts {
@@ -63,14 +64,7 @@ inline void WhenModalNamed(const QString& name, std::function<void(QWidget*)> ac
 
 /// The output of a command line (poppler's pdfinfo and pdftotext).
 inline std::string CommandOutput(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-            out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
+    return test_support::RunCommand(command).text;
 }
 
 inline int PdfPages(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "tests/report/DocumentTestSupport.h"
+#include "tests/support/CommandOutput.h"
 
 namespace {
 
@@ -23,15 +24,8 @@ std::string ParsedByPython(const std::string& path) {
         "    for row in sheet.iter(ns + \"Row\"):\n"
         "        print(\"|\".join(d.text or \"\" for d in row.iter(ns + \"Data\")))\n"
         "' \"" +
-        path + "\" 2>&1";
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-            out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
+        path + "\"";
+    return test_support::RunCommand(command).text;
 }
 
 class WorkbookTest : public ::testing::Test {
