@@ -11,6 +11,7 @@
 #include "profile/CProjectLists.h"
 #include "tests/desktop/ReportPagesTest.h"
 #include "tests/service/PexwellHarness.h"
+#include "tests/support/PlayersimSent.h"
 
 namespace {
 
@@ -47,25 +48,8 @@ class StatisticsEndToEnd : public PexwellFixture {
     }
 };
 
-struct Sums {
-    long long plays = 0, seconds = 0;
-    bool operator==(const Sums&) const = default;
-};
-
-/// playersim's "content <file> plays N duration D" lines, summed by file name.
-void AddSent(const std::string& report, std::map<std::string, Sums>& sent) {
-    std::stringstream lines(report);
-    for (std::string line; std::getline(lines, line);) {
-        char name[256];
-        long long plays = 0, seconds = 0;
-        if (std::sscanf(line.c_str(), "content %255s plays %lld duration %lld", name, &plays, &seconds) ==
-            3) {
-            Sums& sums = sent[fs::path(name).filename().string()];
-            sums.plays += plays;
-            sums.seconds += seconds;
-        }
-    }
-}
+using test_support::AddSent;
+using test_support::Sums;
 
 TEST_F(StatisticsEndToEnd, TheByContentPreviewCountsWhatPlayersimSent) {
     StartReady("100000");  // everything stays buffered until the page asks for the flush

@@ -12,6 +12,7 @@
 #include "profile/CProject.h"
 #include "profile/ProfilePaths.h"
 #include "tests/service/PexwellHarness.h"
+#include "tests/support/PlayersimSent.h"
 
 namespace {
 
@@ -22,10 +23,8 @@ struct Outcome {
     std::string out, err;
 };
 
-struct Sums {
-    long long plays = 0, seconds = 0;
-    bool operator==(const Sums&) const = default;
-};
+using test_support::AddSent;
+using test_support::Sums;
 
 class Quillreport : public PexwellFixture {
   protected:
@@ -78,21 +77,6 @@ class Quillreport : public PexwellFixture {
         return platform::FormatLocalTime("%Y-%m-%d", static_cast<std::int64_t>(std::time(nullptr)) + offset);
     }
 };
-
-// "content /media/ads/spot01.mpg plays N duration D ..." lines of playersim, by file name.
-void AddSent(const std::string& report, std::map<std::string, Sums>& sent) {
-    std::stringstream lines(report);
-    for (std::string line; std::getline(lines, line);) {
-        char name[256];
-        long long plays = 0, seconds = 0;
-        if (std::sscanf(line.c_str(), "content %255s plays %lld duration %lld", name, &plays, &seconds) ==
-            3) {
-            Sums& sums = sent[fs::path(name).filename().string()];
-            sums.plays += plays;
-            sums.seconds += seconds;
-        }
-    }
-}
 
 TEST_F(Quillreport, FiguresEqualWhatPlayersimSent) {
     StartReady("100000");  // everything stays buffered until quillreport asks for the flush
