@@ -88,6 +88,20 @@ void PaintBars(QPainter& painter, const QRect& area, const ChartModel& model,
     }
     painter.setFont(font);
     const int brushCount = static_cast<int>(model.Brushes().size());
+    // A label wider than its slot would run into its neighbours' labels: it is drawn smaller, down to a
+    // readable size, and only then cut short (the tooltip and the documents keep the whole text).
+    const int room =
+        std::max((bars.size() > 1 ? bars[1].bar.left() - bars[0].bar.left() : area.width()) - 2, 1);
+    const auto drawLabel = [&](const QRect& box, const QString& label) {
+        QFont labelFont = font;
+        const int width = QFontMetrics(font).horizontalAdvance(label);
+        if (width > room && font.pixelSize() > 0)
+            labelFont.setPixelSize(std::max(9, font.pixelSize() * room / width));
+        painter.setFont(labelFont);
+        painter.drawText(box, Qt::AlignCenter | Qt::TextDontClip,
+                         QFontMetrics(labelFont).elidedText(label, Qt::ElideRight, room));
+        painter.setFont(font);
+    };
     for (const BarPlacement& bar : bars) {
         if (bar.bar.width() <= 0) {
             continue;  // more bars than pixels: a bar without width shows nothing, not even its texts
@@ -97,7 +111,7 @@ void PaintBars(QPainter& painter, const QRect& area, const ChartModel& model,
         painter.setPen(Qt::black);
         painter.drawText(bar.valueBox, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextDontClip,
                          FormatChartNumber(items[bar.item].value, options.numbers));
-        painter.drawText(bar.labelBox, Qt::AlignCenter | Qt::TextDontClip, items[bar.item].label);
+        drawLabel(bar.labelBox, items[bar.item].label);
         hits.bars.push_back(BarHit{bar.item, bar.bar});
     }
 }
