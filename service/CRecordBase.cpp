@@ -222,11 +222,13 @@ void CRecordBase::Flush(bool save) {
 }
 
 void CRecordBase::SaveCaches(bool inBackground) {
+    // The summary caches change only at write-outs (ApplySummed), so what the saver finds in them later
+    // is still the state of a write-out; LAST_VISIT.TXT follows every message anyway.
     for (CProfileReader* cache : {&m_CacheA, &m_CacheB}) {
         if (!inBackground)
             cache->Save();  // nothing to do for a cache without a file or without changes
-        else if (CProfileReader::Snapshot snapshot = cache->TakeSnapshot(); !snapshot.fileName.empty())
-            m_pSaver->Request(cache, std::move(snapshot));
+        else if (!cache->GetFileName().empty())
+            m_pSaver->Request(cache);
     }
 }
 
@@ -269,6 +271,7 @@ void CRecordBase::WriteOut() {
         kept.pop_front();
     }
     m_nBuffered = 0;
+    ApplySummed();
     m_PlayerQueues.swap(kept);
     m_QueueIndex.clear();
     for (std::size_t i = 0; i < m_PlayerQueues.size(); ++i)
@@ -309,6 +312,43 @@ std::int64_t CRecordBase::ParseDecimal(const char* text) {
         value = value * 10 + digit;
     }
     return negative ? -value : value;
+}
+
+void CRecordBase::AddToSummary(const std::string& summaryPath, const char* player, std::string_view name,
+                               std::int64_t value, bool counted) {
+    if (summaryPath != m_sSummedPath) {
+        ApplySummed();  // the sums of another day's file go there first
+        m_sSummedPath = summaryPath;
+    }
+    m_bSummedCounted = counted;
+    auto found = m_SummedNameIndex.find(name);
+    if (found == m_SummedNameIndex.end()) {
+        found = m_SummedNameIndex.emplace(std::string(name), m_SummedNames.size()).first;
+        m_SummedNames.push_back({std::string(name)});
+    }
+    SummedName& summed = m_SummedNames[found->second];
+    ++summed.count;
+    if (__builtin_add_overflow(summed.sum, value, &summed.sum))
+        summed.sum = value < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+    m_SummedPlays.push_back({player, found->second, value});
+}
+
+void CRecordBase::ApplySummed() {
+    if (m_sSummedPath.empty())
+        return;
+    CProfileReader& cache = ChooseCache(m_sSummedPath);
+    if (m_bSummedCounted) {
+        for (const SummedName& summed : m_SummedNames)
+            AddToValue(cache, "COUNT", summed.name, summed.count);
+    }
+    for (const SummedName& summed : m_SummedNames)
+        AddToValue(cache, "SUMMARY", summed.name, summed.sum);
+    for (const SummedPlay& play : m_SummedPlays)
+        AddToValue(cache, play.player, m_SummedNames[play.name].name, play.value);
+    m_sSummedPath.clear();
+    m_SummedNames.clear();
+    m_SummedNameIndex.clear();
+    m_SummedPlays.clear();
 }
 
 void CRecordBase::AddToValue(CProfileReader& cache, std::string_view section, std::string_view key,

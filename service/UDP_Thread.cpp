@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/MessageBox.h"
 #include "platform/ThreadName.h"
@@ -22,6 +24,34 @@ namespace {
 // Room for about a second of the heaviest load in the kernel, so that a burst is taken late rather than
 // dropped. Beyond net.core.rmem_max only when the process may (SO_RCVBUFFORCE).
 constexpr int kUdpReceiveBufferBytes = 256 << 20;
+
+/// Batches handed to the writers are used again once every feeder has let go of them: a batch of 64
+/// messages is 36 KB, and allocating and zeroing one per receive cost more than parsing its messages.
+class BatchPool {
+  public:
+    /// A batch of `size` messages that no other thread holds any more. Only the messages beyond the
+    /// batch's previous size are initialised; the caller fills every one it keeps.
+    std::shared_ptr<MessageBatch> Take(std::size_t size) {
+        for (auto& pBatch : m_Batches) {
+            if (pBatch.use_count() == 1) {
+                // The feeders' last reads happen before they drop their references (a release); this
+                // fence makes them happen before the refill.
+                std::atomic_thread_fence(std::memory_order_acquire);
+                pBatch->resize(size);
+                return pBatch;
+            }
+        }
+        auto pBatch = std::make_shared<MessageBatch>(size);
+        if (m_Batches.size() < kKept)
+            m_Batches.push_back(pBatch);
+        return pBatch;
+    }
+
+  private:
+    // Enough for the batches queued at the feeders in a burst; more are made (and freed) when needed.
+    static constexpr std::size_t kKept = 64;
+    std::vector<std::shared_ptr<MessageBatch>> m_Batches;
+};
 
 }  // namespace
 
@@ -43,6 +73,7 @@ int UDP_Thread(VX_LogServer* pLogServer) {
                  VX_LogServer::UdpPort(), receiver.BufferBytes());
     std::printf("Pexwell(UDP) is ready to go.\n");
 
+    BatchPool batches;
     for (;;) {
         int n = receiver.Receive();
         if (n == 0)
@@ -54,12 +85,14 @@ int UDP_Thread(VX_LogServer* pLogServer) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
         }
-        auto pBatch = std::make_shared<MessageBatch>(static_cast<std::size_t>(n));
+        std::shared_ptr<MessageBatch> pBatch = batches.Take(static_cast<std::size_t>(n));
+        // The datagrams of one receive were queued together: one reading of the clock serves them all.
+        const auto now = static_cast<std::int64_t>(std::time(nullptr));
         std::size_t accepted = 0;
         for (int i = 0; i < n; ++i) {
             const platform::UdpReceiver::Datagram& datagram = receiver.At(i);
             PlayerMessage& message = (*pBatch)[accepted];
-            message.nTime = static_cast<std::int64_t>(std::time(nullptr));
+            message.nTime = now;
             if (!ParseMessage(datagram.pText, datagram.nLength, true, message) ||
                 !pLogServer->AdmitsPlayer(message.nTime, message.szPlayer))
                 continue;
