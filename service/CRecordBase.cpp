@@ -81,6 +81,12 @@ int CRecordBase::Write(std::int64_t time, const char* player, const char* peerAd
     return Record(LocalTimeOf(time), player, peerAddress, body);
 }
 
+void CRecordBase::WriteAll(const PlayerMessage* messages, std::size_t count) {
+    std::lock_guard lock(m_Lock);
+    for (std::size_t i = 0; i < count; ++i)
+        Write(messages[i].nTime, messages[i].szPlayer, messages[i].szAddress, messages[i].szBody);
+}
+
 const std::tm& CRecordBase::LocalTimeOf(std::int64_t time) {
     if (!m_bTmValid || time != m_nTmTime) {
         m_Tm = platform::LocalTime(time);
@@ -199,7 +205,10 @@ int CRecordBase::Record(const std::tm& tm, const char* player, const char* peerA
     ++queue->count;
     ++m_nBuffered;
 
-    if (m_bLastVisit) {
+    // A player heard from again within the same second leaves LAST_VISIT.TXT as it is: under a flood
+    // that spares most of the cache's lookups and the saver's requests.
+    if (m_bLastVisit && std::memcmp(queue->lastVisit, clock, kClockLength) != 0) {
+        std::memcpy(queue->lastVisit, clock, kClockLength);
         CProfileReader& cache = ChooseCache(day.lastVisitPath);
         cache.SetString("last_visit", player, std::string_view(clock, kClockLength));
         m_pSaver->Request(&cache);

@@ -14,6 +14,7 @@
 #include "service/CBackgroundSaver.h"
 #include "service/CProfileReader.h"
 #include "service/NameIndex.h"
+#include "service/PlayerMessage.h"
 
 namespace VexNamespace {
 
@@ -56,6 +57,8 @@ class CRecordBase {
     /// Takes one message: `time` in seconds since 1970, the player's name, its dotted IPv4 address and the
     /// message body, all zero-terminated 8-bit texts. Always returns 0.
     virtual int Write(std::int64_t time, const char* player, const char* peerAddress, const char* body);
+    /// Write for each of the `count` messages in their order, taking the writer's lock once for them all.
+    void WriteAll(const PlayerMessage* messages, std::size_t count);
     /// Appends every buffered line to its player file; with `save`, also saves the summary caches, so
     /// that afterwards the tree holds everything received (what readers and an orderly stop rely on).
     virtual void Flush(bool save);
@@ -125,6 +128,7 @@ class CRecordBase {
         std::string folder;
         std::string lines;
         int count = 0;  // lines held (a part of a line left by a short write counts as one)
+        char lastVisit[8] = {};  // the "%H:%M:%S" this queue last put into LAST_VISIT.TXT; zeros: none yet
     };
 
     /// Sums of the messages taken since the last write-out, for one summary file (AddToSummary).
