@@ -21,7 +21,7 @@ namespace VexNamespace {
 /// Request may be called from any thread. If the thread cannot be started, Request saves at once.
 class CBackgroundSaver {
   public:
-    static constexpr std::chrono::milliseconds kCoalesce{10};
+    static constexpr std::chrono::milliseconds kCoalesce{50};
 
     CBackgroundSaver();
     /// Carries out the requests still pending, then ends the thread.

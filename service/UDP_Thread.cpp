@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <atomic>
 #include <chrono>
@@ -25,23 +26,41 @@ namespace {
 // dropped. Beyond net.core.rmem_max only when the process may (SO_RCVBUFFORCE).
 constexpr int kUdpReceiveBufferBytes = 256 << 20;
 
-/// Batches handed to the writers are used again once every feeder has let go of them: a batch of 64
-/// messages is 36 KB, and allocating and zeroing one per receive cost more than parsing its messages.
+// Messages are handed to the writers in batches of up to kOfferAt, or once the oldest of them waited
+// kOfferAfter: every hand-off wakes the writers' threads, and on a loaded machine each wake-up costs as
+// much as writing several messages. A reader's flush request or the stop takes them along as it takes
+// what still waits in the socket.
+constexpr std::size_t kOfferAt = 512;
+constexpr auto kOfferAfter = std::chrono::milliseconds(5);
+
+/// After a receive that emptied the socket, the thread lets datagrams gather for a moment before it
+/// receives again, rather than waking for every few of them: under a flood it then takes full batches.
+/// The moment is short enough for a quarter of the receive buffer to hold what a million datagrams a
+/// second bring meanwhile (a small datagram takes about a kilobyte of it), and at most half a millisecond.
+/// An idle socket still blocks the thread: it gathers only after datagrams came.
+std::chrono::microseconds GatheringFor(int bufferBytes) {
+    constexpr long kBytesPerDatagram = 1024;  // kernel's bookkeeping included
+    constexpr long kDatagramsPerMicrosecond = 1;
+    long quarter = static_cast<long>(bufferBytes) / 4 / kBytesPerDatagram / kDatagramsPerMicrosecond;
+    return std::chrono::microseconds(std::clamp(quarter, 0L, 500L));
+}
+
+/// Batches handed to the writers are used again once every feeder has let go of them, keeping their
+/// memory: a fresh allocation for every hand-off costs more than parsing its messages.
 class BatchPool {
   public:
-    /// A batch of `size` messages that no other thread holds any more. Only the messages beyond the
-    /// batch's previous size are initialised; the caller fills every one it keeps.
-    std::shared_ptr<MessageBatch> Take(std::size_t size) {
+    /// An empty batch that no other thread holds any more.
+    std::shared_ptr<MessageBatch> Take() {
         for (auto& pBatch : m_Batches) {
             if (pBatch.use_count() == 1) {
                 // The feeders' last reads happen before they drop their references (a release); this
                 // fence makes them happen before the refill.
                 std::atomic_thread_fence(std::memory_order_acquire);
-                pBatch->resize(size);
+                pBatch->clear();
                 return pBatch;
             }
         }
-        auto pBatch = std::make_shared<MessageBatch>(size);
+        auto pBatch = std::make_shared<MessageBatch>();
         if (m_Batches.size() < kKept)
             m_Batches.push_back(pBatch);
         return pBatch;
@@ -49,7 +68,7 @@ class BatchPool {
 
   private:
     // Enough for the batches queued at the feeders in a burst; more are made (and freed) when needed.
-    static constexpr std::size_t kKept = 64;
+    static constexpr std::size_t kKept = 16;
     std::vector<std::shared_ptr<MessageBatch>> m_Batches;
 };
 
@@ -73,22 +92,43 @@ int UDP_Thread(VX_LogServer* pLogServer) {
                  VX_LogServer::UdpPort(), receiver.BufferBytes());
     std::printf("Pexwell(UDP) is ready to go.\n");
 
+    using Clock = std::chrono::steady_clock;
+    const std::chrono::microseconds gathering = GatheringFor(receiver.BufferBytes());
     BatchPool batches;
+    std::shared_ptr<MessageBatch> pBatch = batches.Take();  // accepted, not yet offered
+    Clock::time_point offerBy{};                            // when pBatch is to be offered at the latest
+    auto offer = [&] {
+        if (pBatch->empty())
+            return;
+        pLogServer->OfferMessages(pBatch);
+        pBatch = batches.Take();
+    };
     for (;;) {
-        int n = receiver.Receive();
+        int timeoutMs = -1;
+        if (!pBatch->empty()) {
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(offerBy - Clock::now()).count();
+            timeoutMs = static_cast<int>(std::max<decltype(left)>(left, 0));
+        }
+        int n = receiver.Receive(timeoutMs);
         if (n == 0)
             break;
         if (n < 0) {
+            if (errno == EAGAIN) {
+                offer();  // nothing came meanwhile: the waiting messages go now
+                continue;
+            }
             if (receiver.IsStopped())
                 break;
             TraceMessage("[UDP_Thread] Receive failed. errno=%d\r\n", errno);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
         }
-        std::shared_ptr<MessageBatch> pBatch = batches.Take(static_cast<std::size_t>(n));
         // The datagrams of one receive were queued together: one reading of the clock serves them all.
         const auto now = static_cast<std::int64_t>(std::time(nullptr));
-        std::size_t accepted = 0;
+        std::size_t accepted = pBatch->size();
+        if (accepted == 0)
+            offerBy = Clock::now() + kOfferAfter;
+        pBatch->resize(accepted + static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) {
             const platform::UdpReceiver::Datagram& datagram = receiver.At(i);
             PlayerMessage& message = (*pBatch)[accepted];
@@ -99,11 +139,14 @@ int UDP_Thread(VX_LogServer* pLogServer) {
             std::memcpy(message.szAddress, datagram.szFrom, sizeof message.szAddress);
             ++accepted;
         }
-        if (accepted == 0)
-            continue;
         pBatch->resize(accepted);
-        pLogServer->OfferMessages(pBatch);
+        if (accepted >= kOfferAt || (accepted > 0 && Clock::now() >= offerBy))
+            offer();
+        // A full receive leaves more queued: take it at once.
+        if (n < platform::UdpReceiver::kBatch && gathering.count() > 0 && !receiver.IsStopped())
+            std::this_thread::sleep_for(gathering);
     }
+    offer();
     return 0;
 }
 
