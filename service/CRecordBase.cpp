@@ -188,7 +188,16 @@ int CRecordBase::Record(const std::tm& tm, const char* player, const char* peerA
     }
     if (!queue) {
         m_QueueIndex.insert_or_assign(std::string(player), m_PlayerQueues.size());
-        queue = &m_PlayerQueues.emplace_back(PlayerQueue{player, day.folder, {}, 0});
+        if (m_SpareQueues.empty()) {
+            queue = &m_PlayerQueues.emplace_back(PlayerQueue{player, day.folder, {}, 0});
+        } else {
+            // A queue written out before, whose texts keep their memory: no allocation per player and
+            // write-out.
+            queue = &m_PlayerQueues.emplace_back(std::move(m_SpareQueues.back()));
+            m_SpareQueues.pop_back();
+            queue->name.assign(player);
+            queue->folder.assign(day.folder);
+        }
     }
     std::string& lines = queue->lines;
     std::size_t addressLength = std::strlen(peerAddress);
@@ -254,7 +263,8 @@ void CRecordBase::WriteOut() {
             platform::CreateFolder(queue.folder);
             ensuredFolder = queue.folder;
         }
-        std::string file = queue.folder + queue.name + ".txt";
+        std::string& file = m_sFileScratch;
+        file.assign(queue.folder).append(queue.name).append(".txt");
         platform::AppendResult result = m_PlayerFiles.Append(file, queue.lines.data(), queue.lines.size());
         if (result.written < queue.lines.size()) {
             // What was written stays written; the rest (possibly the tail of a line) waits for the next
@@ -267,6 +277,11 @@ void CRecordBase::WriteOut() {
                          file.c_str(), result.error, queue.count);
             keptLines += queue.count;
             kept.push_back(std::move(queue));
+        } else if (m_SpareQueues.size() < kSpareQueuesMax && queue.lines.capacity() <= kSpareLinesBytesMax) {
+            queue.lines.clear();
+            queue.count = 0;
+            std::memset(queue.lastVisit, 0, sizeof queue.lastVisit);
+            m_SpareQueues.push_back(std::move(queue));
         }
         m_PlayerQueues.pop_front();
     }

@@ -155,6 +155,10 @@ class CRecordBase {
     int m_nMessageMax = 1;
     std::string m_sCurrentFolder;  // day folder of the latest message
     std::deque<PlayerQueue> m_PlayerQueues;
+    std::vector<PlayerQueue> m_SpareQueues;  // written out, emptied, kept for new queues
+    static constexpr std::size_t kSpareQueuesMax = 1024;
+    static constexpr std::size_t kSpareLinesBytesMax = 64 << 10;  // a bigger buffer is given back
+    std::string m_sFileScratch;              // the path of the player file being appended to
     NameIndex m_QueueIndex;  // player name → position of that player's latest queue
     int m_nBuffered = 0;     // lines taken since the last write-out
     Day m_Day;
