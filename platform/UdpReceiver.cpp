@@ -81,7 +81,7 @@ void UdpReceiver::Stop() {
     m_Stop.Set();
 }
 
-int UdpReceiver::Receive() {
+int UdpReceiver::Receive(int timeoutMs) {
     if (m_nFd < 0) {
         errno = EBADF;
         return -1;
@@ -127,8 +127,13 @@ int UdpReceiver::Receive() {
         if (m_bStopped.load())
             return 0;
         pollfd fds[2] = {{m_nFd, POLLIN, 0}, {m_Stop.Descriptor(), POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+        int ready = ::poll(fds, 2, timeoutMs);
+        if (ready < 0 && errno != EINTR)
             return -1;
+        if (ready == 0) {
+            errno = EAGAIN;
+            return -1;
+        }
     }
 }
 

@@ -43,8 +43,9 @@ class UdpReceiver {
 
     /// Blocks until datagrams are queued and returns how many were taken (1..kBatch), readable through
     /// At() until the next call. After Stop() it keeps returning what is still queued, for at most two
-    /// seconds, and then 0. -1 on a socket failure (errno kept).
-    int Receive();
+    /// seconds, and then 0. -1 on a socket failure (errno kept), and -1 with errno EAGAIN when
+    /// `timeoutMs` (not negative) passed with nothing queued.
+    int Receive(int timeoutMs = -1);
     const Datagram& At(int index) const { return m_Datagrams[index]; }
 
     /// Ends the receiving: a blocked Receive() wakes up and drains what is queued.

@@ -28,43 +28,24 @@ CBackgroundSaver::~CBackgroundSaver() {
 }
 
 void CBackgroundSaver::Request(CProfileReader* cache) {
-    Queue(cache, std::nullopt);
-}
-
-void CBackgroundSaver::Request(CProfileReader* cache, CProfileReader::Snapshot snapshot) {
-    Queue(cache, std::move(snapshot));
-}
-
-void CBackgroundSaver::Queue(CProfileReader* cache, std::optional<CProfileReader::Snapshot> snapshot) {
     if (!m_Thread.joinable()) {
-        Carry({cache, std::move(snapshot)});
+        cache->Save();
         return;
     }
     {
         std::lock_guard lock(m_Lock);
-        auto found = std::find_if(m_Pending.begin(), m_Pending.end(),
-                                  [cache](const Pending& pending) { return pending.cache == cache; });
-        if (found != m_Pending.end()) {
-            found->snapshot = std::move(snapshot);  // the later request stands
-            return;
-        }
-        m_Pending.push_back({cache, std::move(snapshot)});
+        if (std::find(m_Pending.begin(), m_Pending.end(), cache) != m_Pending.end())
+            return;  // saved soon anyway, with the content it has then
+        m_Pending.push_back(cache);
         if (m_Pending.size() > 1)
             return;  // the thread is awake already
     }
     m_Wake.notify_one();
 }
 
-void CBackgroundSaver::Carry(const Pending& pending) {
-    if (pending.snapshot)
-        pending.cache->SaveSnapshot(*pending.snapshot);
-    else
-        pending.cache->Save();
-}
-
 void CBackgroundSaver::Run() {
     platform::NameThisThread("saver");
-    std::vector<Pending> saving;
+    std::vector<CProfileReader*> saving;
     std::unique_lock lock(m_Lock);
     for (;;) {
         m_Wake.wait(lock, [this] { return m_bStop || !m_Pending.empty(); });
@@ -73,8 +54,8 @@ void CBackgroundSaver::Run() {
         m_Wake.wait_for(lock, kCoalesce, [this] { return m_bStop; });
         saving.swap(m_Pending);
         lock.unlock();
-        for (const Pending& pending : saving)
-            Carry(pending);
+        for (CProfileReader* cache : saving)
+            cache->Save();
         saving.clear();
         lock.lock();
     }

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -22,7 +21,7 @@ namespace VexNamespace {
 /// Request may be called from any thread. If the thread cannot be started, Request saves at once.
 class CBackgroundSaver {
   public:
-    static constexpr std::chrono::milliseconds kCoalesce{10};
+    static constexpr std::chrono::milliseconds kCoalesce{50};
 
     CBackgroundSaver();
     /// Carries out the requests still pending, then ends the thread.
@@ -32,21 +31,12 @@ class CBackgroundSaver {
 
     /// Asks for `cache` to be saved soon with the content it has then. The cache must outlive the saver.
     void Request(CProfileReader* cache);
-    /// Asks for `snapshot` of `cache` to be written soon, unless a later request for the cache replaces it.
-    void Request(CProfileReader* cache, CProfileReader::Snapshot snapshot);
 
   private:
-    struct Pending {
-        CProfileReader* cache;
-        std::optional<CProfileReader::Snapshot> snapshot;  // none: the content at saving time
-    };
-
-    void Queue(CProfileReader* cache, std::optional<CProfileReader::Snapshot> snapshot);
-    static void Carry(const Pending& pending);
     void Run();
 
     std::mutex m_Lock;  // guards the two fields below
-    std::vector<Pending> m_Pending;
+    std::vector<CProfileReader*> m_Pending;
     bool m_bStop = false;
     std::condition_variable m_Wake;
     std::thread m_Thread;

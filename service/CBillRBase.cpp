@@ -39,10 +39,7 @@ int CBillRBase::Write(std::int64_t time, const char* player, const char* peerAdd
         TraceNotSummed(player, content);
         return Record(tm, player, peerAddress, body);
     }
-    CProfileReader& cache = ChooseCache(day.summaryPath);
-    AddToValue(cache, "COUNT", content, 1);
-    AddToValue(cache, "SUMMARY", content, duration);
-    AddToValue(cache, player, content, duration);
+    AddToSummary(day.summaryPath, player, content, duration, true);
     return Record(tm, player, peerAddress, body);
 }
 

@@ -40,9 +40,7 @@ int CContentUpdateSize::Write(std::int64_t time, const char* player, const char*
         TraceNotSummed(player, name);
         return Record(tm, player, peerAddress, body);
     }
-    CProfileReader& cache = ChooseCache(day.summaryPath);
-    AddToValue(cache, "SUMMARY", name, size);
-    AddToValue(cache, player, name, size);
+    AddToSummary(day.summaryPath, player, name, size, false);
     return Record(tm, player, peerAddress, body);
 }
 

@@ -81,6 +81,12 @@ int CRecordBase::Write(std::int64_t time, const char* player, const char* peerAd
     return Record(LocalTimeOf(time), player, peerAddress, body);
 }
 
+void CRecordBase::WriteAll(const PlayerMessage* messages, std::size_t count) {
+    std::lock_guard lock(m_Lock);
+    for (std::size_t i = 0; i < count; ++i)
+        Write(messages[i].nTime, messages[i].szPlayer, messages[i].szAddress, messages[i].szBody);
+}
+
 const std::tm& CRecordBase::LocalTimeOf(std::int64_t time) {
     if (!m_bTmValid || time != m_nTmTime) {
         m_Tm = platform::LocalTime(time);
@@ -182,7 +188,16 @@ int CRecordBase::Record(const std::tm& tm, const char* player, const char* peerA
     }
     if (!queue) {
         m_QueueIndex.insert_or_assign(std::string(player), m_PlayerQueues.size());
-        queue = &m_PlayerQueues.emplace_back(PlayerQueue{player, day.folder, {}, 0});
+        if (m_SpareQueues.empty()) {
+            queue = &m_PlayerQueues.emplace_back(PlayerQueue{player, day.folder, {}, 0});
+        } else {
+            // A queue written out before, whose texts keep their memory: no allocation per player and
+            // write-out.
+            queue = &m_PlayerQueues.emplace_back(std::move(m_SpareQueues.back()));
+            m_SpareQueues.pop_back();
+            queue->name.assign(player);
+            queue->folder.assign(day.folder);
+        }
     }
     std::string& lines = queue->lines;
     std::size_t addressLength = std::strlen(peerAddress);
@@ -199,7 +214,10 @@ int CRecordBase::Record(const std::tm& tm, const char* player, const char* peerA
     ++queue->count;
     ++m_nBuffered;
 
-    if (m_bLastVisit) {
+    // A player heard from again within the same second leaves LAST_VISIT.TXT as it is: under a flood
+    // that spares most of the cache's lookups and the saver's requests.
+    if (m_bLastVisit && std::memcmp(queue->lastVisit, clock, kClockLength) != 0) {
+        std::memcpy(queue->lastVisit, clock, kClockLength);
         CProfileReader& cache = ChooseCache(day.lastVisitPath);
         cache.SetString("last_visit", player, std::string_view(clock, kClockLength));
         m_pSaver->Request(&cache);
@@ -222,11 +240,13 @@ void CRecordBase::Flush(bool save) {
 }
 
 void CRecordBase::SaveCaches(bool inBackground) {
+    // The summary caches change only at write-outs (ApplySummed), so what the saver finds in them later
+    // is still the state of a write-out; LAST_VISIT.TXT follows every message anyway.
     for (CProfileReader* cache : {&m_CacheA, &m_CacheB}) {
         if (!inBackground)
             cache->Save();  // nothing to do for a cache without a file or without changes
-        else if (CProfileReader::Snapshot snapshot = cache->TakeSnapshot(); !snapshot.fileName.empty())
-            m_pSaver->Request(cache, std::move(snapshot));
+        else if (!cache->GetFileName().empty())
+            m_pSaver->Request(cache);
     }
 }
 
@@ -243,7 +263,8 @@ void CRecordBase::WriteOut() {
             platform::CreateFolder(queue.folder);
             ensuredFolder = queue.folder;
         }
-        std::string file = queue.folder + queue.name + ".txt";
+        std::string& file = m_sFileScratch;
+        file.assign(queue.folder).append(queue.name).append(".txt");
         platform::AppendResult result = m_PlayerFiles.Append(file, queue.lines.data(), queue.lines.size());
         if (result.written < queue.lines.size()) {
             // What was written stays written; the rest (possibly the tail of a line) waits for the next
@@ -256,6 +277,11 @@ void CRecordBase::WriteOut() {
                          file.c_str(), result.error, queue.count);
             keptLines += queue.count;
             kept.push_back(std::move(queue));
+        } else if (m_SpareQueues.size() < kSpareQueuesMax && queue.lines.capacity() <= kSpareLinesBytesMax) {
+            queue.lines.clear();
+            queue.count = 0;
+            std::memset(queue.lastVisit, 0, sizeof queue.lastVisit);
+            m_SpareQueues.push_back(std::move(queue));
         }
         m_PlayerQueues.pop_front();
     }
@@ -269,6 +295,7 @@ void CRecordBase::WriteOut() {
         kept.pop_front();
     }
     m_nBuffered = 0;
+    ApplySummed();
     m_PlayerQueues.swap(kept);
     m_QueueIndex.clear();
     for (std::size_t i = 0; i < m_PlayerQueues.size(); ++i)
@@ -309,6 +336,43 @@ std::int64_t CRecordBase::ParseDecimal(const char* text) {
         value = value * 10 + digit;
     }
     return negative ? -value : value;
+}
+
+void CRecordBase::AddToSummary(const std::string& summaryPath, const char* player, std::string_view name,
+                               std::int64_t value, bool counted) {
+    if (summaryPath != m_sSummedPath) {
+        ApplySummed();  // the sums of another day's file go there first
+        m_sSummedPath = summaryPath;
+    }
+    m_bSummedCounted = counted;
+    auto found = m_SummedNameIndex.find(name);
+    if (found == m_SummedNameIndex.end()) {
+        found = m_SummedNameIndex.emplace(std::string(name), m_SummedNames.size()).first;
+        m_SummedNames.push_back({std::string(name)});
+    }
+    SummedName& summed = m_SummedNames[found->second];
+    ++summed.count;
+    if (__builtin_add_overflow(summed.sum, value, &summed.sum))
+        summed.sum = value < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+    m_SummedPlays.push_back({player, found->second, value});
+}
+
+void CRecordBase::ApplySummed() {
+    if (m_sSummedPath.empty())
+        return;
+    CProfileReader& cache = ChooseCache(m_sSummedPath);
+    if (m_bSummedCounted) {
+        for (const SummedName& summed : m_SummedNames)
+            AddToValue(cache, "COUNT", summed.name, summed.count);
+    }
+    for (const SummedName& summed : m_SummedNames)
+        AddToValue(cache, "SUMMARY", summed.name, summed.sum);
+    for (const SummedPlay& play : m_SummedPlays)
+        AddToValue(cache, play.player, m_SummedNames[play.name].name, play.value);
+    m_sSummedPath.clear();
+    m_SummedNames.clear();
+    m_SummedNameIndex.clear();
+    m_SummedPlays.clear();
 }
 
 void CRecordBase::AddToValue(CProfileReader& cache, std::string_view section, std::string_view key,

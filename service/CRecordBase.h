@@ -8,11 +8,13 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/AppendFileCache.h"
 #include "service/CBackgroundSaver.h"
 #include "service/CProfileReader.h"
 #include "service/NameIndex.h"
+#include "service/PlayerMessage.h"
 
 namespace VexNamespace {
 
@@ -55,6 +57,8 @@ class CRecordBase {
     /// Takes one message: `time` in seconds since 1970, the player's name, its dotted IPv4 address and the
     /// message body, all zero-terminated 8-bit texts. Always returns 0.
     virtual int Write(std::int64_t time, const char* player, const char* peerAddress, const char* body);
+    /// Write for each of the `count` messages in their order, taking the writer's lock once for them all.
+    void WriteAll(const PlayerMessage* messages, std::size_t count);
     /// Appends every buffered line to its player file; with `save`, also saves the summary caches, so
     /// that afterwards the tree holds everything received (what readers and an orderly stop rely on).
     virtual void Flush(bool save);
@@ -105,9 +109,13 @@ class CRecordBase {
     /// file's sections or keys): such a message goes to the player's file but not into the summary.
     static bool IsSummaryKey(std::string_view name);
     void TraceNotSummed(const char* player, std::string_view name) const;
-    /// Adds `delta` to the decimal value of section/key (missing counts as 0), saturating.
-    static void AddToValue(CProfileReader& cache, std::string_view section, std::string_view key,
-                           std::int64_t delta);
+    /// Under m_Lock, before the message's Record: adds `value` to `name` in the SUMMARY section (and 1 in
+    /// the COUNT section when `counted`) and in the player's section of the summary file `summaryPath`.
+    /// The sums reach the summary cache at the next write-out, with the lines they belong to, so that the
+    /// summary saved then matches the lines written; a name summed many times between two write-outs is
+    /// added to SUMMARY and COUNT once (saturating like every addition).
+    void AddToSummary(const std::string& summaryPath, const char* player, std::string_view name,
+                      std::int64_t value, bool counted);
     /// Leading blanks, optional sign, digits up to the first non-digit; 0 if none; saturating.
     static std::int64_t ParseDecimal(const char* text);
 
@@ -120,7 +128,26 @@ class CRecordBase {
         std::string folder;
         std::string lines;
         int count = 0;  // lines held (a part of a line left by a short write counts as one)
+        char lastVisit[8] = {};  // the "%H:%M:%S" this queue last put into LAST_VISIT.TXT; zeros: none yet
     };
+
+    /// Sums of the messages taken since the last write-out, for one summary file (AddToSummary).
+    struct SummedName {
+        std::string name;
+        std::int64_t count = 0;
+        std::int64_t sum = 0;
+    };
+    struct SummedPlay {
+        std::string player;
+        std::size_t name;  // position in m_SummedNames
+        std::int64_t value;
+    };
+    /// Under m_Lock: adds the pending sums to their summary cache, in the order the messages created the
+    /// sections and keys.
+    void ApplySummed();
+    /// Adds `delta` to the decimal value of section/key (missing counts as 0), saturating.
+    static void AddToValue(CProfileReader& cache, std::string_view section, std::string_view key,
+                           std::int64_t delta);
 
     const bool m_bLastVisit;
     const std::string_view m_sKeyword;  // empty: every body
@@ -128,12 +155,21 @@ class CRecordBase {
     int m_nMessageMax = 1;
     std::string m_sCurrentFolder;  // day folder of the latest message
     std::deque<PlayerQueue> m_PlayerQueues;
+    std::vector<PlayerQueue> m_SpareQueues;  // written out, emptied, kept for new queues
+    static constexpr std::size_t kSpareQueuesMax = 1024;
+    static constexpr std::size_t kSpareLinesBytesMax = 64 << 10;  // a bigger buffer is given back
+    std::string m_sFileScratch;              // the path of the player file being appended to
     NameIndex m_QueueIndex;  // player name → position of that player's latest queue
     int m_nBuffered = 0;     // lines taken since the last write-out
     Day m_Day;
     std::int64_t m_nTmTime = 0;  // the seconds m_Tm belongs to, when m_bTmValid
     bool m_bTmValid = false;
     std::tm m_Tm{};
+    std::string m_sSummedPath;               // summary file of the pending sums; empty: none pending
+    bool m_bSummedCounted = false;           // the pending sums count plays in COUNT
+    std::vector<SummedName> m_SummedNames;   // in order of first appearance
+    NameIndex m_SummedNameIndex;             // name → position in m_SummedNames
+    std::vector<SummedPlay> m_SummedPlays;   // one per message, in arrival order
     platform::AppendFileCache m_PlayerFiles{kPlayerFilesOpenMax};
     CProfileReader m_CacheA;
     CProfileReader m_CacheB;

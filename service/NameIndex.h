@@ -9,9 +9,11 @@
 
 namespace VexNamespace {
 
+/// Deliberately not noexcept: the standard library then keeps each node's hash code, so that a lookup
+/// compares codes instead of hashing and comparing the long names (content paths) of the nodes it passes.
 struct NameHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view name) const noexcept {
+    std::size_t operator()(std::string_view name) const {
         return std::hash<std::string_view>{}(name);
     }
 };

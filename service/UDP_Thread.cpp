@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cerrno>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/MessageBox.h"
 #include "platform/ThreadName.h"
@@ -22,6 +25,52 @@ namespace {
 // Room for about a second of the heaviest load in the kernel, so that a burst is taken late rather than
 // dropped. Beyond net.core.rmem_max only when the process may (SO_RCVBUFFORCE).
 constexpr int kUdpReceiveBufferBytes = 256 << 20;
+
+// Messages are handed to the writers in batches of up to kOfferAt, or once the oldest of them waited
+// kOfferAfter: every hand-off wakes the writers' threads, and on a loaded machine each wake-up costs as
+// much as writing several messages. A reader's flush request or the stop takes them along as it takes
+// what still waits in the socket.
+constexpr std::size_t kOfferAt = 512;
+constexpr auto kOfferAfter = std::chrono::milliseconds(5);
+
+/// After a receive that emptied the socket, the thread lets datagrams gather for a moment before it
+/// receives again, rather than waking for every few of them: under a flood it then takes full batches.
+/// The moment is short enough for a quarter of the receive buffer to hold what a million datagrams a
+/// second bring meanwhile (a small datagram takes about a kilobyte of it), and at most half a millisecond.
+/// An idle socket still blocks the thread: it gathers only after datagrams came.
+std::chrono::microseconds GatheringFor(int bufferBytes) {
+    constexpr long kBytesPerDatagram = 1024;  // kernel's bookkeeping included
+    constexpr long kDatagramsPerMicrosecond = 1;
+    long quarter = static_cast<long>(bufferBytes) / 4 / kBytesPerDatagram / kDatagramsPerMicrosecond;
+    return std::chrono::microseconds(std::clamp(quarter, 0L, 500L));
+}
+
+/// Batches handed to the writers are used again once every feeder has let go of them, keeping their
+/// memory: a fresh allocation for every hand-off costs more than parsing its messages.
+class BatchPool {
+  public:
+    /// An empty batch that no other thread holds any more.
+    std::shared_ptr<MessageBatch> Take() {
+        for (auto& pBatch : m_Batches) {
+            if (pBatch.use_count() == 1) {
+                // The feeders' last reads happen before they drop their references (a release); this
+                // fence makes them happen before the refill.
+                std::atomic_thread_fence(std::memory_order_acquire);
+                pBatch->clear();
+                return pBatch;
+            }
+        }
+        auto pBatch = std::make_shared<MessageBatch>();
+        if (m_Batches.size() < kKept)
+            m_Batches.push_back(pBatch);
+        return pBatch;
+    }
+
+  private:
+    // Enough for the batches queued at the feeders in a burst; more are made (and freed) when needed.
+    static constexpr std::size_t kKept = 16;
+    std::vector<std::shared_ptr<MessageBatch>> m_Batches;
+};
 
 }  // namespace
 
@@ -43,34 +92,61 @@ int UDP_Thread(VX_LogServer* pLogServer) {
                  VX_LogServer::UdpPort(), receiver.BufferBytes());
     std::printf("Pexwell(UDP) is ready to go.\n");
 
+    using Clock = std::chrono::steady_clock;
+    const std::chrono::microseconds gathering = GatheringFor(receiver.BufferBytes());
+    BatchPool batches;
+    std::shared_ptr<MessageBatch> pBatch = batches.Take();  // accepted, not yet offered
+    Clock::time_point offerBy{};                            // when pBatch is to be offered at the latest
+    auto offer = [&] {
+        if (pBatch->empty())
+            return;
+        pLogServer->OfferMessages(pBatch);
+        pBatch = batches.Take();
+    };
     for (;;) {
-        int n = receiver.Receive();
+        int timeoutMs = -1;
+        if (!pBatch->empty()) {
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(offerBy - Clock::now()).count();
+            timeoutMs = static_cast<int>(std::max<decltype(left)>(left, 0));
+        }
+        int n = receiver.Receive(timeoutMs);
         if (n == 0)
             break;
         if (n < 0) {
+            if (errno == EAGAIN) {
+                offer();  // nothing came meanwhile: the waiting messages go now
+                continue;
+            }
             if (receiver.IsStopped())
                 break;
             TraceMessage("[UDP_Thread] Receive failed. errno=%d\r\n", errno);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
         }
-        auto pBatch = std::make_shared<MessageBatch>(static_cast<std::size_t>(n));
-        std::size_t accepted = 0;
+        // The datagrams of one receive were queued together: one reading of the clock serves them all.
+        const auto now = static_cast<std::int64_t>(std::time(nullptr));
+        std::size_t accepted = pBatch->size();
+        if (accepted == 0)
+            offerBy = Clock::now() + kOfferAfter;
+        pBatch->resize(accepted + static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) {
             const platform::UdpReceiver::Datagram& datagram = receiver.At(i);
             PlayerMessage& message = (*pBatch)[accepted];
-            message.nTime = static_cast<std::int64_t>(std::time(nullptr));
+            message.nTime = now;
             if (!ParseMessage(datagram.pText, datagram.nLength, true, message) ||
                 !pLogServer->AdmitsPlayer(message.nTime, message.szPlayer))
                 continue;
             std::memcpy(message.szAddress, datagram.szFrom, sizeof message.szAddress);
             ++accepted;
         }
-        if (accepted == 0)
-            continue;
         pBatch->resize(accepted);
-        pLogServer->OfferMessages(pBatch);
+        if (accepted >= kOfferAt || (accepted > 0 && Clock::now() >= offerBy))
+            offer();
+        // A full receive leaves more queued: take it at once.
+        if (n < platform::UdpReceiver::kBatch && gathering.count() > 0 && !receiver.IsStopped())
+            std::this_thread::sleep_for(gathering);
     }
+    offer();
     return 0;
 }
 

@@ -64,9 +64,7 @@ void VX_ModuleFeeder::Run() {
         lock.unlock();
         std::uint64_t count = 0;
         for (const auto& pBatch : taken) {
-            for (const PlayerMessage& message : *pBatch) {
-                m_pRecord->Write(message.nTime, message.szPlayer, message.szAddress, message.szBody);
-            }
+            m_pRecord->WriteAll(pBatch->data(), pBatch->size());
             count += pBatch->size();
         }
         taken.clear();

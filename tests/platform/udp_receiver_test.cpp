@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <future>
 #include <string>
 
@@ -56,4 +57,15 @@ TEST(UdpReceiver, StopWakesABlockedReceiveAfterDrainingTheQueue) {
     EXPECT_EQ(draining.Receive(), 1);
     EXPECT_STREQ(draining.At(0).pText, "late");
     EXPECT_EQ(draining.Receive(), 0);
+}
+
+TEST(UdpReceiver, ReceiveWithATimeOutReturnsWhenNothingCame) {
+    UdpReceiver receiver;
+    ASSERT_EQ(receiver.Open(0, 1 << 20), 0);
+    errno = 0;
+    EXPECT_EQ(receiver.Receive(0), -1);
+    EXPECT_EQ(errno, EAGAIN);
+    test_support::SendLoopbackDatagram(receiver.Port(), "now");
+    EXPECT_EQ(receiver.Receive(10000), 1);
+    EXPECT_STREQ(receiver.At(0).pText, "now");
 }

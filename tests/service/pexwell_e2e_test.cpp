@@ -256,6 +256,32 @@ TEST_F(Pexwell, StopSignalLosesNothingAccepted) {
     }
 }
 
+// With every message written out on its own the writers fall behind the intake, so the batches handed to
+// them pile up and are used again as soon as the writers are done with them: nothing may be lost,
+// doubled or reordered on the way, up to the stop.
+TEST_F(Pexwell, UdpFloodLandsInOrderWhileTheWritersLag) {
+    pid_t pid = StartReady("1");
+    constexpr int kPerPlayer = 1500;
+    for (int i = 0; i < kPerPlayer; ++i) {
+        for (const char* player : {"P1", "P2"})
+            SendLoopbackDatagram(m_nUdpPort, std::string("[") + player + "] seq " + std::to_string(i) + "\n");
+        if (i % 100 == 99)
+            std::this_thread::sleep_for(10ms);  // within any receive buffer the system grants
+    }
+    EXPECT_EQ(Stop(pid), 0);
+    for (const char* player : {"P1", "P2"}) {
+        std::stringstream lines(ReadFileBytes(Home() / "log" / Today() / (std::string(player) + ".txt")));
+        int expected = 0;
+        for (std::string line; std::getline(lines, line); ++expected) {
+            if (line.size() < 8 || line.substr(8) != " 127.0.0.1 seq " + std::to_string(expected) + "\r") {
+                ADD_FAILURE() << player << " line " << expected << ": " << line;
+                break;
+            }
+        }
+        EXPECT_EQ(expected, kPerPlayer) << player;
+    }
+}
+
 TEST_F(Pexwell, ThroughputLineAndKeepAliveEveryThirtySeconds) {
     pid_t pid = StartReady("1");
     Player player(m_nTcpPort);

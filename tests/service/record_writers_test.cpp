@@ -275,6 +275,31 @@ TEST_F(RecordWritersTest, LastVisitFollowsEveryMessageWithoutFlush) {
     EXPECT_FALSE(Exists(Log(kJan5, "P1.txt")));  // the lines themselves wait for the write-out
 }
 
+// Players that send cached plays mix days; the sums wait for the write-out of their own day's file, and a
+// player heard from again within the same second keeps its latest time.
+TEST_F(RecordWritersTest, MixedDaysAndRepeatedSecondsKeepEverySumAndVisit) {
+    Modules modules(1000);
+    modules.Write(kJan5At10, "P1", "BILLING: a.mpg;10");
+    modules.Write(kJan5At10, "P1", "BILLING: a.mpg;10");
+    modules.Write(kJan6Early, "P1", "BILLING: a.mpg;20");
+    modules.Write(kJan5At10 + 1, "P2", "BILLING: b.mpg;5");
+    modules.Write(kJan5At10, "P2", "BILLING: b.mpg;5");
+    modules.Write(kJan5At10 + 1, "P2", "CONTENT UPDATE SIZE: u.zip;7");
+    modules.Write(kJan5At10 + 1, "P2", "BILLING: b.mpg;5");
+    modules.Flush();
+    EXPECT_EQ(Read(Billing(kJan5, "SUMMARY.TXT")),
+              "[COUNT]\r\na.mpg=2\r\nb.mpg=3\r\n[SUMMARY]\r\na.mpg=20\r\nb.mpg=15\r\n[P1]\r\na.mpg=20\r\n"
+              "[P2]\r\nb.mpg=15\r\n");
+    EXPECT_EQ(Read(Billing(kJan6, "SUMMARY.TXT")),
+              "[COUNT]\r\na.mpg=1\r\n[SUMMARY]\r\na.mpg=20\r\n[P1]\r\na.mpg=20\r\n");
+    EXPECT_EQ(Read(Update(kJan5, "SUMMARY.TXT")), "[SUMMARY]\r\nu.zip=7\r\n[P2]\r\nu.zip=7\r\n");
+    EXPECT_EQ(Read(Log(kJan5, "LAST_VISIT.TXT")), "[last_visit]\r\nP1=10:00:00\r\nP2=10:00:01\r\n");
+    EXPECT_EQ(Read(Log(kJan6, "LAST_VISIT.TXT")), "[last_visit]\r\nP1=00:00:05\r\n");
+    EXPECT_EQ(Read(Billing(kJan5, "P2.txt")),
+              "10:00:01 192.168.0.7 BILLING: b.mpg;5\r\n10:00:00 192.168.0.7 BILLING: b.mpg;5\r\n"
+              "10:00:01 192.168.0.7 BILLING: b.mpg;5\r\n");
+}
+
 TEST_F(RecordWritersTest, DestroyingAWriterDiscardsWhatIsBuffered) {
     {
         Modules modules(1000);
