@@ -28,8 +28,8 @@ constexpr int kUdpReceiveBufferBytes = 256 << 20;
 
 // Messages are handed to the writers in batches of up to kOfferAt, or once the oldest of them waited
 // kOfferAfter: every hand-off wakes the writers' threads, and on a loaded machine each wake-up costs as
-// much as writing several messages. A reader's flush request or the stop takes them along as it takes
-// what still waits in the socket.
+// much as writing several messages. A reader's flush request does not wait for them, as it never waited
+// for datagrams still in the socket; the stop offers them before the writers' last write-out.
 constexpr std::size_t kOfferAt = 512;
 constexpr auto kOfferAfter = std::chrono::milliseconds(5);
 
