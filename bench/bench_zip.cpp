@@ -235,6 +235,10 @@ int main(int argc, char** argv) {
         set.folder = root / set.name;
         set.names = ListFiles(set.folder);
     }
+    // The floor takes turns with the tools, so that a busier spell weighs on every figure alike; it holds
+    // the whole workbook in memory, so the writer's peak is taken in the first turn, before it.
+    std::string workbook, deflated;
+    std::vector<double> floor;
     long peakKiB = 0;
     for (int run = 0; run < options.runs; ++run) {
         for (Set& set : sets) {
@@ -247,7 +251,8 @@ int main(int argc, char** argv) {
                 commas += (commas.empty() ? "" : ",") + name;
             }
             set.ours.push_back(PackOurs(set.folder, set.names, oursZip));
-            peakKiB = bench::PeakRssKiB();
+            if (run == 0)
+                peakKiB = bench::PeakRssKiB();
             const std::string listFile = (out / (set.name + ".list")).string();
             std::ofstream(listFile) << list;
             set.zip8.push_back(RunShell("cd " + set.folder.string() + " && zip -q -8 -X " + zipZip.string() +
@@ -256,23 +261,19 @@ int main(int argc, char** argv) {
             set.python.push_back(RunShell("cd " + set.folder.string() + " && " + python + pyZip.string() +
                                           " \"$(cat " + listFile + ")\""));
         }
+        if (workbook.empty()) {
+            std::ifstream in(sets[1].folder / sets[1].names.front(), std::ios::binary);
+            workbook.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        floor.push_back(DeflateFloor(workbook, deflated));
     }
 
     bool identical = true;
     for (const Set& set : sets)
         identical = identical && !set.names.empty() &&
                     EntryData(out / (set.name + "-ours.zip")) == EntryData(out / (set.name + "-py.zip"));
-    // After the writer's peak is taken: the floor holds the whole workbook in memory.
-    std::vector<double> floor;
-    {
-        std::ifstream in(sets[1].folder / sets[1].names.front(), std::ios::binary);
-        const std::string workbook((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::string deflated;
-        for (int run = 0; run < options.runs; ++run)
-            floor.push_back(DeflateFloor(workbook, deflated));
-        const std::vector<std::string> ours = EntryData(out / "workbook-ours.zip");
-        identical = identical && ours.size() == 1 && ours.front() == deflated;
-    }
+    const std::vector<std::string> oursWorkbook = EntryData(out / "workbook-ours.zip");
+    identical = identical && oursWorkbook.size() == 1 && oursWorkbook.front() == deflated;
 
     std::printf("%-10s %8s %9s %9s %9s %9s %7s\n", "set", "ours s", "zip -8 s", "python s", "ours/zip",
                 "ours/py", "files");
