@@ -288,10 +288,11 @@ int main(int argc, char** argv) {
         py += Median(set.python);
     }
     const double floorSeconds = Median(floor);
-    std::printf("workbook floor, zlib level 8 in memory alone: %.2f s, %.2fx zip -8 time (minimum %.2f s); "
-                "ours %.2fx the floor\n",
-                floorSeconds, floorSeconds / Median(sets[1].zip8), Minimum(floor),
-                Median(sets[1].ours) / floorSeconds);
+    std::printf(
+        "workbook floor, zlib level 8 in memory alone: %.2f s, %.2fx zip -8 time (minimum %.2f s); "
+        "ours %.2fx the floor\n",
+        floorSeconds, floorSeconds / Median(sets[1].zip8), Minimum(floor),
+        Median(sets[1].ours) / floorSeconds);
     if (options.runs > 1)
         std::printf("times are medians of %d runs\n", options.runs);
     std::printf("peak RSS while packing %ld MiB\n", peakKiB / 1024);
