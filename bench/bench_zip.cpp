@@ -1,18 +1,22 @@
 // Packing time of the ZIP writer against `zip -q -8 -X` and Python's zipfile at level 8.
 //
-//   bench_zip [--pages N] [--workbook-mib M] [--keep]
+//   bench_zip [--pages N] [--workbook-mib M] [--runs R] [--keep]
 //
 // Makes a report-shaped folder in a temporary folder: N small UTF-16 pages (default 3000, 2 to 24 KiB) in
 // Report_files/ and one workbook-like UTF-16 SpreadsheetML file of M MiB (500). Each tool packs the same
-// files in the same (sorted) order: the pages alone, then the workbook alone. Prints one line per set and
-// tool, the writer's peak RSS, and last
-// "<T>x zip -8 time, <P>x python zipfile time, entries identical: yes|no", T and P being our time over
-// theirs for both sets together; "identical" compares every entry's compressed bytes with those of
-// Python's zipfile, which are zlib's raw deflate at level 8.
+// files in the same (sorted) order: the pages alone, then the workbook alone, R times in turn (1). Prints
+// one line per set with the median times and our time over theirs (and a line of minima when R > 1);
+// the floor of the workbook, zlib's own level-8 deflate of it in memory with nothing else, since one
+// deflate stream cannot be shared out among cores; the writer's peak RSS; and last
+// "<T>x zip -8 time, <P>x python zipfile time, entries identical: yes|no", T and P being our median time
+// over theirs for both sets together; "identical" compares every entry's compressed bytes with those of
+// Python's zipfile and the workbook's with the floor's, both zlib's raw deflate at level 8.
 
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +36,7 @@ namespace {
 struct Options {
     int pages = 3000;
     long workbookMiB = 500;
+    int runs = 1;
     bool keep = false;
 };
 
@@ -141,6 +146,58 @@ std::vector<std::string> EntryData(const fs::path& archive) {
     return entries;
 }
 
+/// zlib's own raw deflate of `data` at level 8, with nothing else: no reading, no checksum, no hand-off.
+/// Returns its seconds; `deflated` gets the stream.
+double DeflateFloor(const std::string& data, std::string& deflated) {
+    z_stream stream{};
+    deflateInit2(&stream, 8, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    deflated.assign(deflateBound(&stream, data.size()), '\0');
+    constexpr std::size_t kChunk = 1u << 30;  // counts of one call are 32-bit
+    std::size_t offered = 0;
+    int status = Z_OK;
+    const auto start = bench::Clock::now();
+    while (status == Z_OK) {
+        if (stream.avail_in == 0) {
+            const std::size_t n = std::min(data.size() - offered, kChunk);
+            stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()) + offered);
+            stream.avail_in = static_cast<uInt>(n);
+            offered += n;
+        }
+        if (stream.avail_out == 0) {
+            stream.next_out = reinterpret_cast<Bytef*>(deflated.data()) + stream.total_out;
+            stream.avail_out = static_cast<uInt>(std::min(deflated.size() - stream.total_out, kChunk));
+        }
+        status = deflate(&stream, offered == data.size() ? Z_FINISH : Z_NO_FLUSH);
+    }
+    const double seconds = bench::SecondsSince(start);
+    deflated.resize(status == Z_STREAM_END ? stream.total_out : 0);
+    deflateEnd(&stream);
+    return seconds;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double Minimum(const std::vector<double>& values) {
+    return *std::min_element(values.begin(), values.end());
+}
+
+/// One set of files and every time measured on it.
+struct Set {
+    std::string name;
+    fs::path folder;
+    std::vector<std::string> names;
+    std::vector<double> ours, zip8, python;
+};
+
+void PrintTimes(const char* label, double ours, double zip8, double python, const std::string& files) {
+    std::printf("%-10s %8.2f %9.2f %9.2f %8.2fx %8.2fx %7s\n", label, ours, zip8, python, ours / zip8,
+                ours / python, files.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,53 +207,94 @@ int main(int argc, char** argv) {
             options.pages = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--workbook-mib") && i + 1 < argc)
             options.workbookMiB = std::atol(argv[++i]);
+        else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc && std::atoi(argv[i + 1]) > 0)
+            options.runs = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--keep"))
             options.keep = true;
         else {
-            std::fprintf(stderr, "usage: bench_zip [--pages N] [--workbook-mib M] [--keep]\n");
+            std::fprintf(stderr, "usage: bench_zip [--pages N] [--workbook-mib M] [--runs R] [--keep]\n");
             return 2;
         }
     }
     const fs::path root = fs::temp_directory_path() / ("bench_zip-" + std::to_string(::getpid()));
-    const fs::path pages = root / "pages", workbook = root / "workbook", out = root / "out";
+    const fs::path out = root / "out";
     fs::create_directories(out);
-    fs::create_directories(workbook);
-    MakePages(pages, options.pages);
-    MakeWorkbook(workbook / "content00001.xml", options.workbookMiB);
+    fs::create_directories(root / "workbook");
+    MakePages(root / "pages", options.pages);
+    MakeWorkbook(root / "workbook" / "content00001.xml", options.workbookMiB);
+    ::sync();  // else the first tool timed pays for writing the fresh files back
     const char* python =
         "/usr/bin/python3 -c 'import sys, zipfile\n"
         "with zipfile.ZipFile(sys.argv[1], \"w\", zipfile.ZIP_DEFLATED, compresslevel=8) as z:\n"
         "    for name in sys.argv[2].split(\",\"): z.write(name)' ";
 
-    double ours = 0, zip8 = 0, py = 0;
-    long peakKiB = 0;
-    bool identical = true;
-    std::printf("%-10s %10s %10s %10s %9s\n", "set", "ours s", "zip -8 s", "python s", "files");
-    for (const fs::path& folder : {pages, workbook}) {
-        const std::vector<std::string> names = ListFiles(folder);
-        const std::string set = folder.filename().string();
-        const fs::path oursZip = out / (set + "-ours.zip"), zipZip = out / (set + "-zip.zip"),
-                       pyZip = out / (set + "-py.zip");
-        std::string list, commas;
-        for (const std::string& name : names) {
-            list += " " + name;
-            commas += (commas.empty() ? "" : ",") + name;
-        }
-        const double t1 = PackOurs(folder, names, oursZip);
-        peakKiB = bench::PeakRssKiB();
-        const std::string listFile = (out / (set + ".list")).string();
-        std::ofstream(listFile) << list.substr(1);
-        const double t2 = RunShell("cd " + folder.string() + " && tr ' ' '\\n' < " + listFile +
-                                   " | zip -q -8 -X " + zipZip.string() + " -@");
-        std::ofstream(listFile) << commas;
-        const double t3 = RunShell("cd " + folder.string() + " && " + python + pyZip.string() + " \"$(cat " +
-                                   listFile + ")\"");
-        std::printf("%-10s %10.2f %10.2f %10.2f %9zu\n", set.c_str(), t1, t2, t3, names.size());
-        identical = identical && !names.empty() && EntryData(oursZip) == EntryData(pyZip);
-        ours += t1;
-        zip8 += t2;
-        py += t3;
+    std::vector<Set> sets(2);
+    sets[0].name = "pages";
+    sets[1].name = "workbook";
+    for (Set& set : sets) {
+        set.folder = root / set.name;
+        set.names = ListFiles(set.folder);
     }
+    // The floor takes turns with the tools, so that a busier spell weighs on every figure alike; it holds
+    // the whole workbook in memory, so the writer's peak is taken in the first turn, before it.
+    std::string workbook, deflated;
+    std::vector<double> floor;
+    long peakKiB = 0;
+    for (int run = 0; run < options.runs; ++run) {
+        for (Set& set : sets) {
+            const fs::path oursZip = out / (set.name + "-ours.zip"), zipZip = out / (set.name + "-zip.zip"),
+                           pyZip = out / (set.name + "-py.zip");
+            fs::remove(zipZip);  // zip would update an archive that is there
+            std::string list, commas;
+            for (const std::string& name : set.names) {
+                list += name + "\n";
+                commas += (commas.empty() ? "" : ",") + name;
+            }
+            set.ours.push_back(PackOurs(set.folder, set.names, oursZip));
+            if (run == 0)
+                peakKiB = bench::PeakRssKiB();
+            const std::string listFile = (out / (set.name + ".list")).string();
+            std::ofstream(listFile) << list;
+            set.zip8.push_back(RunShell("cd " + set.folder.string() + " && zip -q -8 -X " + zipZip.string() +
+                                        " -@ < " + listFile));
+            std::ofstream(listFile) << commas;
+            set.python.push_back(RunShell("cd " + set.folder.string() + " && " + python + pyZip.string() +
+                                          " \"$(cat " + listFile + ")\""));
+        }
+        if (workbook.empty()) {
+            std::ifstream in(sets[1].folder / sets[1].names.front(), std::ios::binary);
+            workbook.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        floor.push_back(DeflateFloor(workbook, deflated));
+    }
+
+    bool identical = true;
+    for (const Set& set : sets)
+        identical = identical && !set.names.empty() &&
+                    EntryData(out / (set.name + "-ours.zip")) == EntryData(out / (set.name + "-py.zip"));
+    const std::vector<std::string> oursWorkbook = EntryData(out / "workbook-ours.zip");
+    identical = identical && oursWorkbook.size() == 1 && oursWorkbook.front() == deflated;
+
+    std::printf("%-10s %8s %9s %9s %9s %9s %7s\n", "set", "ours s", "zip -8 s", "python s", "ours/zip",
+                "ours/py", "files");
+    double ours = 0, zip8 = 0, py = 0;
+    for (const Set& set : sets) {
+        PrintTimes(set.name.c_str(), Median(set.ours), Median(set.zip8), Median(set.python),
+                   std::to_string(set.names.size()));
+        if (options.runs > 1)
+            PrintTimes("  minimum", Minimum(set.ours), Minimum(set.zip8), Minimum(set.python), "");
+        ours += Median(set.ours);
+        zip8 += Median(set.zip8);
+        py += Median(set.python);
+    }
+    const double floorSeconds = Median(floor);
+    std::printf(
+        "workbook floor, zlib level 8 in memory alone: %.2f s, %.2fx zip -8 time (minimum %.2f s); "
+        "ours %.2fx the floor\n",
+        floorSeconds, floorSeconds / Median(sets[1].zip8), Minimum(floor),
+        Median(sets[1].ours) / floorSeconds);
+    if (options.runs > 1)
+        std::printf("times are medians of %d runs\n", options.runs);
     std::printf("peak RSS while packing %ld MiB\n", peakKiB / 1024);
     if (!options.keep)
         fs::remove_all(root);

@@ -5,15 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <ctime>
 
 namespace {
 
 constexpr int kLevel = 8;
-constexpr std::size_t kInputBlock = 64 * 1024;
 constexpr std::size_t kOutputBlock = 16 * 1024;
+// From this size on, a file (or memory block) is read and checksummed on a thread of its own.
+constexpr std::uint64_t kReadAheadFrom = 1u << 20;
 // From this announced size on, the local header gets a ZIP64 field: it must be reserved before the data,
 // and the deflated size may pass 4 GiB a little before the file does.
 constexpr std::uint64_t kZip64Reserve = 0xFF000000u;
@@ -97,7 +96,7 @@ bool IsValidUtf8(const std::string& text) {
     return true;
 }
 
-EntryDeflater::EntryDeflater() : m_input(kInputBlock) {
+EntryDeflater::EntryDeflater() {
     // Raw deflate (no zlib wrapper), window 2^15, memory level 8: zlib's defaults at level 8.
     m_bStreamReady = deflateInit2(&m_stream, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
 }
@@ -109,18 +108,20 @@ EntryDeflater::~EntryDeflater() {
 }
 
 void EntryDeflater::CloseSource() {
+    m_reader.Stop();
     if (m_bOwnFd && m_nFd >= 0)
         ::close(m_nFd);
     m_nFd = -1;
     m_bOwnFd = false;
-    m_bFolder = false;
+    m_bReadAhead = false;
     m_pMemory = nullptr;
-    m_nMemoryLeft = 0;
+    m_nMemoryLength = 0;
 }
 
 ZRESULT EntryDeflater::Open(const ZipSource& source, ZipEntryRecord& record) {
     CloseSource();
     std::uint64_t size = 0;
+    bool folder = false;
     switch (source.kind) {
         case ZipSource::Kind::File:
             m_nFd = ::open(source.path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -131,12 +132,16 @@ ZRESULT EntryDeflater::Open(const ZipSource& source, ZipEntryRecord& record) {
                 CloseSource();
                 return ZR_NOFILE;
             }
+            m_bReadAhead = size >= kReadAheadFrom;
             break;
         case ZipSource::Kind::Handle:
             if (source.fd < 0)
                 return ZR_ARGS;
             m_nFd = source.fd;
-            if (!DescribeDiskFile(m_nFd, record, size)) {
+            if (DescribeDiskFile(m_nFd, record, size)) {
+                m_bReadAhead = size >= kReadAheadFrom;
+            } else {
+                // Read where it is: a pipe may never end, and a thread blocked in it could not be stopped.
                 DescribeOther(record);
                 size = 1;  // unknown until read: deflated, like any other data
             }
@@ -145,17 +150,18 @@ ZRESULT EntryDeflater::Open(const ZipSource& source, ZipEntryRecord& record) {
             if (source.data == nullptr && source.length > 0)
                 return ZR_ARGS;
             m_pMemory = static_cast<const unsigned char*>(source.data);
-            m_nMemoryLeft = source.length;
+            m_nMemoryLength = source.length;
             size = source.length;
+            m_bReadAhead = size >= kReadAheadFrom;
             DescribeOther(record);
             break;
         case ZipSource::Kind::Folder:
-            m_bFolder = true;
+            folder = true;
             DescribeOther(record);
             record.externalAttributes = ((kUnixFolder | kUnixOwnerWrite) << 16) | kDosDirectory;
             break;
     }
-    record.method = (m_bFolder || size == 0 || IsStoredExtension(record.name)) ? 0 : 8;
+    record.method = (folder || size == 0 || IsStoredExtension(record.name)) ? 0 : 8;
     record.localZip64 = size >= kZip64Reserve;
     record.flags = static_cast<std::uint16_t>(
         (record.method == 8 ? kFlagMaximumCompression : 0) |
@@ -166,31 +172,15 @@ ZRESULT EntryDeflater::Open(const ZipSource& source, ZipEntryRecord& record) {
     return ZR_OK;
 }
 
-long EntryDeflater::ReadBlock() {
-    if (m_bFolder)
-        return 0;
-    if (m_pMemory != nullptr || m_nFd < 0) {
-        const std::size_t n = std::min(m_nMemoryLeft, m_input.size());
-        if (n > 0)
-            std::memcpy(m_input.data(), m_pMemory, n);
-        m_pMemory += n;
-        m_nMemoryLeft -= n;
-        return static_cast<long>(n);
-    }
-    for (;;) {
-        const ssize_t n = ::read(m_nFd, m_input.data(), m_input.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        return static_cast<long>(n);
-    }
-}
-
 ZRESULT EntryDeflater::Run(ZipEntryRecord& record, const Emit& emit) {
     const bool deflating = record.method == 8;
     if (deflating && (!m_bStreamReady || deflateReset(&m_stream) != Z_OK))
         return ZR_FLATE;
-    uLong crc = crc32(0, nullptr, 0);
-    std::uint64_t read = 0, written = 0;
+    if (m_nFd >= 0)
+        m_reader.Start(m_nFd, m_bReadAhead);
+    else
+        m_reader.Start(m_pMemory, m_nMemoryLength, m_bReadAhead);
+    std::uint64_t written = 0;
     std::string block;
 
     // Drains the deflate stream into 16 KiB blocks; `finish` ends the stream.
@@ -218,30 +208,22 @@ ZRESULT EntryDeflater::Run(ZipEntryRecord& record, const Emit& emit) {
     };
 
     ZRESULT result = ZR_OK;
-    for (;;) {
-        const long n = ReadBlock();
-        if (n < 0) {
-            result = ZR_READ;
-            break;
-        }
-        if (n == 0)
-            break;
-        crc = crc32(crc, m_input.data(), static_cast<uInt>(n));
-        read += static_cast<std::uint64_t>(n);
+    SourceReader::Block input;
+    while (result == ZR_OK && m_reader.Next(input)) {
         if (!deflating) {
-            written += static_cast<std::uint64_t>(n);
-            if (!emit(std::string(reinterpret_cast<const char*>(m_input.data()),
-                                  static_cast<std::size_t>(n)))) {
+            written += input.size;
+            if (!emit(std::string(reinterpret_cast<const char*>(input.data), input.size)))
                 result = ZR_WRITE;
-                break;
-            }
             continue;
         }
-        m_stream.next_in = m_input.data();
-        m_stream.avail_in = static_cast<uInt>(n);
-        if ((result = pump(Z_NO_FLUSH)) != ZR_OK)
-            break;
+        m_stream.next_in = const_cast<Bytef*>(input.data);
+        m_stream.avail_in = static_cast<uInt>(input.size);
+        result = pump(Z_NO_FLUSH);
     }
+    m_reader.Stop();
+    if (result == ZR_OK && m_reader.Failed())
+        result = ZR_READ;
+    const std::uint64_t read = m_reader.Size();
     if (result == ZR_OK && deflating) {
         if (read == 0) {
             record.method = 0;
@@ -249,12 +231,14 @@ ZRESULT EntryDeflater::Run(ZipEntryRecord& record, const Emit& emit) {
         } else if ((result = pump(Z_FINISH)) == ZR_OK) {
             record.internalAttributes = m_stream.data_type == Z_TEXT ? 1 : 0;
             written += block.size();
+            // The last block is seldom full: it gives the rest back before it waits for its turn.
+            block.shrink_to_fit();
             if (!block.empty() && !emit(std::move(block)))
                 result = ZR_WRITE;
         }
     }
     CloseSource();
-    record.crc = static_cast<std::uint32_t>(crc);
+    record.crc = m_reader.Crc();
     record.uncompressedSize = read;
     record.compressedSize = written;
     if (result == ZR_OK && !record.localZip64 && (read >= kMax32 || written >= kMax32))

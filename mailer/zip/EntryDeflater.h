@@ -5,8 +5,8 @@
 
 #include <functional>
 #include <string>
-#include <vector>
 
+#include "mailer/zip/SourceReader.h"
 #include "mailer/zip/ZipRecords.h"
 #include "mailer/zip/ZipResult.h"
 #include "mailer/zip/ZipWriter.h"
@@ -30,17 +30,16 @@ class EntryDeflater {
     ZRESULT Run(ZipEntryRecord& record, const Emit& emit);
 
   private:
-    long ReadBlock();
     void CloseSource();
 
     z_stream m_stream{};
     bool m_bStreamReady = false;
     int m_nFd = -1;
     bool m_bOwnFd = false;
-    bool m_bFolder = false;
-    const unsigned char* m_pMemory = nullptr;
-    std::size_t m_nMemoryLeft = 0;
-    std::vector<unsigned char> m_input;
+    bool m_bReadAhead = false;
+    const unsigned char* m_pMemory = nullptr;  // a memory source; none for a folder
+    std::size_t m_nMemoryLength = 0;
+    SourceReader m_reader;
 };
 
 /// Names that need no flag are plain ASCII; others must be valid UTF-8.

@@ -163,18 +163,19 @@ class Pipeline {
     /// Queues a block of entry `index`, waiting while the budget of its kind is full. False when the
     /// archive has failed.
     bool Hand(std::size_t index, std::string&& block) {
+        const std::size_t bytes = block.capacity();  // what it holds, not what it says
         std::unique_lock lock(m_mutex);
         Job& job = m_jobs[index];
         m_changed.wait(lock, [&] {
-            return m_abort || (index == m_head ? job.queued < kStreamingBudget
-                                               : m_waiting + block.size() <= kWaitingBudget);
+            return m_abort ||
+                   (index == m_head ? job.queued < kStreamingBudget : m_waiting + bytes <= kWaitingBudget);
         });
         if (m_abort)
             return false;
-        job.queued += block.size();
+        job.queued += bytes;
         if (index != m_head) {
-            m_waiting += block.size();
-            m_jobs[index].counted += block.size();
+            m_waiting += bytes;
+            m_jobs[index].counted += bytes;
         }
         m_jobs[index].blocks.push_back(std::move(block));
         m_changed.notify_all();

@@ -269,6 +269,43 @@ TEST_F(ZipWriterTest, RefusedAdditionsLeaveTheArchiveWhole) {
     ExpectReadersAccept(archive, expected);
 }
 
+// Large files are read ahead on a thread of their own: an entry that ends early, on either side, stops it
+// and leaves nothing of itself.
+TEST_F(ZipWriterTest, LargeEntryEndingEarlyStopsItsReaderAndLeavesNothing) {
+    WriteFile(m_folder / "large.xml", NoiseBytes(8 << 20, 12));
+    WriteFile(m_folder / "after.txt", "after after after");
+
+    // A read error: the descriptor is a large regular file, but not open for reading.
+    const int writeOnly = ::open((m_folder / "large.xml").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writeOnly, 0);
+    const fs::path archive = m_folder / "read-error.zip";
+    {
+        ZipArchiveHandle zip = ZipOpenForWriting(archive.string());
+        ASSERT_TRUE(zip);
+        const auto results =
+            ZipAddEntries(zip.get(), {ZipSource::File("first.txt", (m_folder / "after.txt").string()),
+                                      ZipSource::Handle("large.xml", writeOnly),
+                                      ZipSource::File("after.txt", (m_folder / "after.txt").string())});
+        EXPECT_EQ(results, (std::vector<ZRESULT>{ZR_OK, ZR_READ, ZR_OK}));
+        ASSERT_EQ(ZipFinish(zip.get()), ZR_OK);
+    }
+    ::close(writeOnly);
+    Expected expected;
+    expected.entries = {{"first.txt", (m_folder / "after.txt").string()},
+                        {"after.txt", (m_folder / "after.txt").string()}};
+    ExpectReadersAccept(archive, expected);
+
+    // A write error while blocks are read ahead and waiting: the entry and the archive fail, nothing hangs.
+    std::vector<char> small(256 << 10);
+    ZipArchiveHandle memory = ZipOpenForWriting(small.data(), small.size());
+    ASSERT_TRUE(memory);
+    EXPECT_EQ(ZipAddEntry(memory.get(), ZipSource::File("large.xml", (m_folder / "large.xml").string())),
+              ZR_WRITE);
+    EXPECT_EQ(ZipAddEntry(memory.get(), ZipSource::File("after.txt", (m_folder / "after.txt").string())),
+              ZR_FAILED);
+    EXPECT_EQ(ZipFinish(memory.get()), ZR_WRITE);
+}
+
 TEST(ZipResultTextTest, TextsAreCutToTheBufferAndCountedWhole) {
     char text[7];
     EXPECT_EQ(ZipResultText(ZR_ENDED, text, sizeof text),
