@@ -3,9 +3,9 @@
 # with libFuzzer, ASan and UBSan (build-fuzz/), one target after the other on one core, starting from its
 # seed corpus, and prints executions, executions per second (of wall time and of the fuzzer's own CPU time,
 # which a busy machine does not lower), findings and the kept corpus (files before and after the run) per
-# target. A target stops at its first finding. New inputs the fuzzer
-# keeps go to build-fuzz/corpus/<target>/ (so a later run goes on from there), a finding's input to
-# build-fuzz/findings/<target>/: copy it to fuzz/regressions/<target>/ with the fix.
+# target. A target stops at its first finding. New inputs the fuzzer keeps go to build-fuzz/corpus/<target>/
+# (so a later run goes on from there), a finding's input to build-fuzz/findings/<target>/: copy it to
+# fuzz/regressions/<target>/ with the fix.
 #
 #   bench/fuzz.sh [SECONDS | --runs=RUNS] [TARGET...]
 #
