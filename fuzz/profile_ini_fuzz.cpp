@@ -1,5 +1,6 @@
-// Fuzz target: the profile store's INI reader, fed any file: the encoding check and conversion in place
-// (legacy 8-bit code page, byte-order mark), the line splitting and the section parser. What it hands out
+// Fuzz target: the profile store's INI reader, fed any file content through its in-memory entry (which
+// reading a file uses too): the encoding check and conversion (legacy 8-bit code page, byte-order mark),
+// the line splitting and the section parser. What it hands out
 // must be valid UTF-8 in lines of at most kMaxLineBytes, and what it writes must read back as the same
 // document.
 #include "fuzz/FuzzSupport.h"
@@ -8,6 +9,9 @@
 
 namespace {
 
+// A name only: nothing is read or written.
+const std::string kPath = "client_profile.ini";
+
 bool IsValidUtf8(const std::string& text) {
     return ToValidUtf8(text) == text;
 }
@@ -15,8 +19,7 @@ bool IsValidUtf8(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string path = fuzz_support::WriteScratchFile("client_profile.ini", fuzz_support::AsText(data, size));
-    CIni_New document(path);
+    CIni_New document(kPath, fuzz_support::AsText(data, size));
     for (std::size_t i = 0; i < document.SectionCount(); ++i) {
         const CSectionData& section = document.Section(i);
         FUZZ_CHECK(IsValidUtf8(section.Name()));
@@ -29,8 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     std::string bytes = document.ToBytes();
-    fuzz_support::WriteScratchFile("client_profile.ini", bytes);
-    CIni_New reread(path);
+    CIni_New reread(kPath, bytes);
     FUZZ_CHECK(reread.ToBytes() == bytes);
     return 0;
 }

@@ -15,13 +15,22 @@ bool IsBracketed(const std::string& line, std::size_t minimum) {
 }  // namespace
 
 CIni_New::CIni_New(std::string path) : m_sPath(std::move(path)) {
-    {
-        // Failures are ignored here: a missing file is left for ReadTextLines to create.
-        VX_Utf8File file;
-        if (file.Load(m_sPath) == UTF8_S_OK && file.DetectEncoding() == UTF8_S_OK)
-            file.Rewrite(false);
+    VX_Utf8File file;
+    if (file.Load(m_sPath) != UTF8_S_OK) {
+        // Missing (then created empty) or unreadable.
+        m_Sections = Parse(ReadTextLines(m_sPath));
+        return;
     }
-    m_Sections = Parse(ReadTextLines(m_sPath));
+    file.DetectEncoding();
+    // The document is what the file holds once normalised, or still holds when it cannot be rewritten.
+    m_Sections = Parse(SplitTextLines(file.Rewrite(false) == UTF8_S_OK ? file.Utf8Text() : file.Bytes()));
+}
+
+CIni_New::CIni_New(std::string path, std::string_view bytes) : m_sPath(std::move(path)) {
+    VX_Utf8File file;
+    file.LoadBytes(bytes);
+    file.DetectEncoding();
+    m_Sections = Parse(SplitTextLines(file.Utf8Text()));
 }
 
 CIni_New::~CIni_New() = default;
@@ -105,15 +114,25 @@ bool CIni_New::Clear() {
 }
 
 std::string CIni_New::ToBytes() const {
+    std::size_t size = 0;
+    for (const CSectionData& section : m_Sections) {
+        size += section.Name().size() + 4;
+        for (std::size_t k = 0; k < section.Count(); ++k)
+            size += section.Key(k).size() + section.Value(k).size() + 3;
+    }
     std::string out;
-    auto line = [&out](const std::string& text) {
-        out += CutAtCharBoundary(text, kMaxLineBytes);
+    out.reserve(size);
+    // Each line is put together in place, then cut back to its limit.
+    auto line = [&out](std::string_view head, std::string_view separator, std::string_view tail) {
+        std::size_t start = out.size();
+        out.append(head).append(separator).append(tail);
+        out.resize(start + CutAtCharBoundary(std::string_view(out).substr(start), kMaxLineBytes).size());
         out += "\r\n";
     };
     for (const CSectionData& section : m_Sections) {
-        line("[" + section.Name() + "]");
+        line("[", section.Name(), "]");
         for (std::size_t k = 0; k < section.Count(); ++k)
-            line(section.Key(k) + "=" + section.Value(k));
+            line(section.Key(k), "=", section.Value(k));
     }
     return out;
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "profile/CSectionData.h"
@@ -18,6 +19,9 @@ class CIni_New {
     /// is created empty together with its missing folders. Never fails: an unreadable file gives an empty
     /// document.
     explicit CIni_New(std::string path);
+    /// The document that a file at `path` holding `bytes` reads as (encoding included); nothing is read
+    /// or written here, Save writes to `path`.
+    CIni_New(std::string path, std::string_view bytes);
     virtual ~CIni_New();
 
     /// As GetString; when the key is found (and not empty) `value` is set from its text.

@@ -13,6 +13,10 @@ class CSectionData {
     virtual ~CSectionData();
     CSectionData(const CSectionData&) = default;
     CSectionData& operator=(const CSectionData&) = default;
+    // Declared, since the virtual destructor keeps them from being implied: a growing list of sections
+    // moves its sections instead of copying every key and value.
+    CSectionData(CSectionData&&) noexcept = default;
+    CSectionData& operator=(CSectionData&&) noexcept = default;
 
     /// Index of `key`, or -1; `value` is set from the text only when the key is found.
     virtual int GetInt(int& value, const std::string& key) const;

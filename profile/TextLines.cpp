@@ -1,5 +1,7 @@
 #include "profile/TextLines.h"
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -9,19 +11,25 @@
 std::vector<std::string> SplitTextLines(std::string_view data) {
     std::vector<std::string> lines;
     auto add = [&](std::string_view line) {
-        lines.push_back(std::string(CutAtCharBoundary(ToValidUtf8(line), kMaxLineBytes)));
+        std::string& valid = lines.emplace_back(ToValidUtf8(line));
+        valid.resize(CutAtCharBoundary(valid, kMaxLineBytes).size());
     };
-    std::size_t start = 0, i = 0;
-    while (i < data.size()) {
-        char c = data[i];
-        if (c != '\r' && c != '\n') {
-            ++i;
-            continue;
-        }
-        add(data.substr(start, i - start));
-        char pair = c == '\r' ? '\n' : '\r';
-        i += (i + 1 < data.size() && data[i + 1] == pair) ? 2 : 1;
-        start = i;
+    // The next CR and the next LF are found with memchr, far faster than a test of every byte, and each
+    // is looked for again only once the split has passed it (so a file without any CR is searched once).
+    auto next = [&data](char c, std::size_t from) {
+        const void* at =
+            from < data.size() ? std::memchr(data.data() + from, c, data.size() - from) : nullptr;
+        return at ? static_cast<std::size_t>(static_cast<const char*>(at) - data.data()) : data.size();
+    };
+    std::size_t start = 0, cr = next('\r', 0), lf = next('\n', 0);
+    for (std::size_t end = std::min(cr, lf); end < data.size(); end = std::min(cr, lf)) {
+        add(data.substr(start, end - start));
+        char pair = data[end] == '\r' ? '\n' : '\r';
+        start = end + (end + 1 < data.size() && data[end + 1] == pair ? 2 : 1);
+        if (cr < start)
+            cr = next('\r', start);
+        if (lf < start)
+            lf = next('\n', start);
     }
     if (start < data.size())
         add(data.substr(start));

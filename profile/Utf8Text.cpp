@@ -1,5 +1,8 @@
 #include "profile/Utf8Text.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 bool IsContinuation(unsigned char c) {
@@ -39,6 +42,18 @@ std::size_t SequenceLength(std::string_view text) {
 
 }  // namespace
 
+std::size_t AsciiPrefixLength(std::string_view text) {
+    std::size_t i = 0;
+    for (std::uint64_t word; i + sizeof word <= text.size(); i += sizeof word) {
+        std::memcpy(&word, text.data() + i, sizeof word);
+        if (word & 0x8080808080808080u)
+            break;
+    }
+    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80)
+        ++i;
+    return i;
+}
+
 std::string_view CutAtCharBoundary(std::string_view text, std::size_t maxBytes) {
     if (text.size() <= maxBytes)
         return text;
@@ -62,15 +77,21 @@ std::string_view FirstChars(std::string_view text, std::size_t maxChars) {
 std::string ToValidUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    while (!text.empty()) {
-        std::size_t length = SequenceLength(text);
+    // Valid stretches are copied whole, at the next invalid byte or at the end.
+    std::size_t copied = 0;
+    std::size_t i = AsciiPrefixLength(text);
+    while (i < text.size()) {
+        std::string_view rest(text.data() + i, text.size() - i);
+        std::size_t length =
+            static_cast<unsigned char>(rest[0]) < 0x80 ? AsciiPrefixLength(rest) : SequenceLength(rest);
         if (length == 0) {
+            out.append(text.data() + copied, i - copied);
             out += "\xEF\xBF\xBD";
+            copied = i + 1;
             length = 1;
-        } else {
-            out.append(text.substr(0, length));
         }
-        text.remove_prefix(length);
+        i += length;
     }
+    out.append(text.substr(copied));
     return out;
 }

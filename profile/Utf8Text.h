@@ -9,6 +9,10 @@
 /// (the documents' 4,096-byte line buffer less its terminating NUL); longer lines are cut.
 inline constexpr std::size_t kMaxLineBytes = 4095;
 
+/// The number of ASCII bytes at the start of `text`. Looked at eight bytes at a time, since every profile
+/// file is scanned with it and is mostly ASCII.
+std::size_t AsciiPrefixLength(std::string_view text);
+
 /// `text` cut to at most `maxBytes` bytes without splitting a multi-byte character.
 std::string_view CutAtCharBoundary(std::string_view text, std::size_t maxBytes);
 

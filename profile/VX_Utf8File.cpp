@@ -17,8 +17,7 @@ VX_Utf8File::~VX_Utf8File() = default;
 std::uint32_t VX_Utf8File::Load(const std::string& path) {
     m_bLoaded = m_bIsUtf8 = m_bHasBom = false;
     m_sPath = path;
-    m_pData.reset();
-    m_nSize = 0;
+    m_Data.clear();
     if (path.empty())
         return UTF8_E_EMPTY_PATH;
 
@@ -35,10 +34,10 @@ std::uint32_t VX_Utf8File::Load(const std::string& path) {
     if (ec || size > 0xFFFFFFFFu) {
         result = UTF8_E_SIZE;
     } else {
-        m_pData = std::make_unique<unsigned char[]>(size);
-        in.read(reinterpret_cast<char*>(m_pData.get()), static_cast<std::streamsize>(size));
-        m_nSize = static_cast<std::uint32_t>(in.gcount());
-        if (m_nSize != size)
+        m_Data.resize(size);
+        in.read(m_Data.data(), static_cast<std::streamsize>(size));
+        m_Data.resize(static_cast<std::size_t>(in.gcount()));
+        if (m_Data.size() != size)
             result = UTF8_E_READ;
     }
     in.clear();
@@ -50,19 +49,30 @@ std::uint32_t VX_Utf8File::Load(const std::string& path) {
     return result;
 }
 
+void VX_Utf8File::LoadBytes(std::string_view bytes) {
+    m_bIsUtf8 = m_bHasBom = false;
+    m_sPath.clear();
+    m_Data = bytes;
+    m_bLoaded = true;
+}
+
 std::uint32_t VX_Utf8File::DetectEncoding() {
     if (!m_bLoaded)
         return UTF8_E_NOT_LOADED;
     m_bIsUtf8 = true;
-    const unsigned char* data = m_pData.get();
-    if (m_nSize > 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
+    const auto* data = reinterpret_cast<const unsigned char*>(m_Data.data());
+    const std::size_t size = m_Data.size();
+    if (size > 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
         m_bHasBom = true;
         return UTF8_S_OK;
     }
-    for (std::uint32_t i = 0; i < m_nSize;) {
-        unsigned char lead = data[i++];
-        if (lead < 0x80)
+    for (std::size_t i = 0; i < size;) {
+        unsigned char lead = data[i];
+        if (lead < 0x80) {
+            i += AsciiPrefixLength(std::string_view(m_Data.data() + i, size - i));
             continue;
+        }
+        ++i;
         int needed;
         if ((lead & 0xC0) == 0x80) {
             needed = -1;
@@ -80,7 +90,7 @@ std::uint32_t VX_Utf8File::DetectEncoding() {
             needed = -1;
         }
         for (int k = 0; k < needed && needed > 0; ++k, ++i) {
-            if (i >= m_nSize || (data[i] & 0xC0) != 0x80)
+            if (i >= size || (data[i] & 0xC0) != 0x80)
                 needed = -1;
         }
         if (needed < 0) {
@@ -97,13 +107,7 @@ std::uint32_t VX_Utf8File::Rewrite(bool withBom) {
     if (m_bIsUtf8 && m_bHasBom == withBom)
         return UTF8_S_OK;
 
-    std::string_view bytes(reinterpret_cast<const char*>(m_pData.get()), m_nSize);
-    if (m_bHasBom)
-        bytes.remove_prefix(3);
-    // CR and LF keep their values through the conversion of any 8-bit code page, so converting the whole
-    // text before splitting it gives the same lines as splitting first.
-    std::vector<std::string> lines =
-        SplitTextLines(m_bIsUtf8 ? std::string(bytes) : platform::CodePageToUtf8(bytes));
+    std::vector<std::string> lines = SplitTextLines(Utf8Text());
 
     std::string out;
     if (withBom && !lines.empty())
@@ -111,4 +115,13 @@ std::uint32_t VX_Utf8File::Rewrite(bool withBom) {
     for (const std::string& line : lines)
         out += line + "\r\n";
     return platform::ReplaceFile(m_sPath, out, platform::Durability::Synced) == 0 ? UTF8_S_OK : UTF8_E_WRITE;
+}
+
+std::string VX_Utf8File::Utf8Text() const {
+    std::string_view bytes = m_Data;
+    if (m_bHasBom)
+        bytes.remove_prefix(3);
+    // CR and LF keep their values through the conversion of any 8-bit code page, so converting the whole
+    // text before splitting it into lines gives the same lines as splitting first.
+    return m_bIsUtf8 ? std::string(bytes) : platform::CodePageToUtf8(bytes);
 }

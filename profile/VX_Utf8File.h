@@ -2,8 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
+#include <string_view>
 
 /// Result codes of VX_Utf8File (0 is success).
 inline constexpr std::uint32_t UTF8_S_OK = 0;
@@ -27,6 +27,8 @@ class VX_Utf8File {
 
     /// Reads the whole file. Only when every step succeeds is the object loaded.
     virtual std::uint32_t Load(const std::string& path);
+    /// Loads `bytes` as a file's content without reading anything; there is no path to rewrite.
+    void LoadBytes(std::string_view bytes);
 
     /// Decides IsUtf8 and HasBom from the loaded bytes. A mark counts only when more bytes follow it; the
     /// scan accepts any well-shaped lead/continuation pattern of up to six bytes (over-long forms and
@@ -38,10 +40,15 @@ class VX_Utf8File {
     /// ReadTextLines; a file with no lines gets no mark. The file is replaced atomically.
     virtual std::uint32_t Rewrite(bool withBom);
 
+    /// After DetectEncoding: the text as UTF-8 without the mark, converted from the legacy code page
+    /// unless it is UTF-8 already (invalid sequences of a UTF-8 file are left for the reader to replace).
+    std::string Utf8Text() const;
+
     bool IsLoaded() const { return m_bLoaded; }
     bool IsUtf8() const { return m_bIsUtf8; }
     bool HasBom() const { return m_bHasBom; }
-    std::uint32_t Size() const { return m_nSize; }
+    std::uint32_t Size() const { return static_cast<std::uint32_t>(m_Data.size()); }
+    const std::string& Bytes() const { return m_Data; }
     const std::string& Path() const { return m_sPath; }
 
   private:
@@ -49,6 +56,5 @@ class VX_Utf8File {
     std::string m_sPath;
     bool m_bIsUtf8 = false;
     bool m_bHasBom = false;
-    std::uint32_t m_nSize = 0;
-    std::unique_ptr<unsigned char[]> m_pData;
+    std::string m_Data;
 };

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/Files.h"
@@ -31,16 +32,23 @@ void ParseLine(std::string_view line, Sections& sections) {
 
 Sections Parse(std::string_view text) {
     Sections sections;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c != '\r' && c != '\n')
-            continue;
-        ParseLine(text.substr(start, i - start), sections);
+    // The next CR and the next LF are found with memchr, far faster than a test of every byte, and each
+    // is looked for again only once the parse has passed it (a file without any CR is searched once).
+    auto next = [&text](char c, std::size_t from) {
+        const void* at =
+            from < text.size() ? std::memchr(text.data() + from, c, text.size() - from) : nullptr;
+        return at ? static_cast<std::size_t>(static_cast<const char*>(at) - text.data()) : text.size();
+    };
+    std::size_t start = 0, cr = next('\r', 0), lf = next('\n', 0);
+    for (std::size_t end = std::min(cr, lf); end < text.size(); end = std::min(cr, lf)) {
+        ParseLine(text.substr(start, end - start), sections);
         // "\r\n" and "\n\r" are one line break each.
-        if (i + 1 < text.size() && (text[i + 1] == '\r' || text[i + 1] == '\n') && text[i + 1] != c)
-            ++i;
-        start = i + 1;
+        char pair = text[end] == '\r' ? '\n' : '\r';
+        start = end + (end + 1 < text.size() && text[end + 1] == pair ? 2 : 1);
+        if (cr < start)
+            cr = next('\r', start);
+        if (lf < start)
+            lf = next('\n', start);
     }
     if (start < text.size())
         ParseLine(text.substr(start), sections);
@@ -199,9 +207,11 @@ const std::string* CProfileReader::FindValue(std::size_t section, std::string_vi
 
 void CProfileReader::Reindex() {
     m_SectionIndex.clear();
+    m_SectionIndex.reserve(m_Sections.size());
     m_KeyIndex.assign(m_Sections.size(), {});
     for (std::size_t s = 0; s < m_Sections.size(); ++s) {
         m_SectionIndex.emplace(m_Sections[s].name, s);  // a repeated name keeps its first section
+        m_KeyIndex[s].reserve(m_Sections[s].keys.size());
         for (std::size_t k = 0; k < m_Sections[s].keys.size(); ++k)
             m_KeyIndex[s].emplace(m_Sections[s].keys[k], k);
     }
@@ -235,6 +245,10 @@ HRESULT CProfileReader::Load(const std::string& fileName) {
     // (and the next save replaces the link by the file).
     if (!platform::ReadWholeFile(fileName, text, true, platform::Links::Refuse))
         TraceMessage(" ProfileReader Load Fail. \r\n File:%s \r\n", fileName.c_str());
+    return LoadText(fileName, text);
+}
+
+HRESULT CProfileReader::LoadText(const std::string& fileName, std::string_view text) {
     Sections sections = Parse(text);
     std::lock_guard lock(m_Lock);
     m_sFileName = fileName;

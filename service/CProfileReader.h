@@ -81,6 +81,8 @@ class CProfileReader {
     /// Holds `fileName`, discarding the previous content unsaved: reads the file, creating it empty if
     /// missing; a file that cannot be read leaves the cache empty (but holding the name).
     virtual HRESULT Load(const std::string& fileName);
+    /// As Load, with `text` taken as the file's content: nothing is read, and `text` counts as saved.
+    HRESULT LoadText(const std::string& fileName, std::string_view text);
 
   private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);

@@ -151,6 +151,18 @@ TEST_F(IniDocumentTest, ReadingNormalisesTheFileOnDisk) {
     EXPECT_EQ(name, "1");
 }
 
+TEST_F(IniDocumentTest, BytesInMemoryReadAsTheSameFileDoes) {
+    for (const char* fixture :
+         {"grammar.ini", "cp1252.ini", "bom.ini", "only_bom.ini", "no_final_line_end.ini"}) {
+        WriteBytes(At(fixture), Fixture(fixture));
+        CIni_New fromFile(At(fixture));
+        CIni_New inMemory(At("unwritten/x.ini"), Fixture(fixture));
+        EXPECT_EQ(inMemory.ToBytes(), fromFile.ToBytes()) << fixture;
+        EXPECT_EQ(inMemory.Path(), At("unwritten/x.ini"));
+    }
+    EXPECT_FALSE(fs::exists(At("unwritten"))) << "nothing is written";
+}
+
 TEST_F(IniDocumentTest, MissingFileInMissingFolderIsCreatedEmpty) {
     std::string path = At("new/deeper/m.ini");
     CIni_New ini(path);

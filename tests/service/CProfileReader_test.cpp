@@ -86,6 +86,18 @@ TEST_F(ProfileReaderTest, SetStringKeepsCreationOrderAndSaveWritesExactBytes) {
     EXPECT_EQ(ReadFile("SUMMARY.TXT"), "[COUNT]\r\na.mpg=2\r\nb.mpg=1\r\n[SUMMARY]\r\na.mpg=30\r\n");
 }
 
+TEST_F(ProfileReaderTest, LoadTextTakesTheTextAsTheFileContentWithoutTouchingTheFile) {
+    CProfileReader cache;
+    ASSERT_EQ(cache.LoadText(PathOf("SUMMARY.TXT"), "[s]\nk=v\r\n"), S_OK);
+    EXPECT_FALSE(fs::exists(m_Folder / "SUMMARY.TXT"));
+    EXPECT_EQ(cache.GetFileName(), PathOf("SUMMARY.TXT"));
+    EXPECT_EQ(cache.GetString("s", "k"), "v");
+    EXPECT_TRUE(cache.TakeSnapshot().fileName.empty()) << "the text counts as saved";
+    cache.SetString("s", "k", "w");
+    EXPECT_EQ(cache.Save(), S_OK);
+    EXPECT_EQ(ReadFile("SUMMARY.TXT"), "[s]\r\nk=w\r\n");
+}
+
 TEST_F(ProfileReaderTest, ReadsEveryLineBreakAndIgnoresWhatIsNoKey) {
     struct Case {
         const char* name;
