@@ -1,14 +1,6 @@
 #include "service/CContentUpdateSize.h"
 
-#include <cstring>
-
-#include "service/base/VX_DebugManager.h"
-
 namespace VexNamespace {
-
-namespace {
-constexpr std::size_t kNameStart = 21;  // keyword, then two characters (": ")
-}  // namespace
 
 CContentUpdateSize::CContentUpdateSize() : CRecordBase("content_update/", false, "CONTENT UPDATE SIZE") {}
 
@@ -25,23 +17,7 @@ int CContentUpdateSize::Write(std::int64_t time, const char* player, const char*
     std::lock_guard lock(m_Lock);
     if (!Accepts(player))
         return 0;
-    std::string_view name;
-    std::int64_t size = 0;
-    if (!SplitSummedBody(body, kNameStart, name, size)) {
-        if (std::strchr(body, ';'))
-            TraceMessage(" ContentUpdateSize Write BodyTooShort. \r\n Player:%s \r\n", player);
-        return 0;
-    }
-    const std::tm& tm = LocalTimeOf(time);
-    const Day& day = DayOf(tm);
-    if (!day.bUsable)
-        return 0;  // traced when the day was looked up
-    if (!IsSummaryKey(name)) {
-        TraceNotSummed(player, name);
-        return Record(tm, player, peerAddress, body);
-    }
-    AddToSummary(day.summaryPath, player, name, size, false);
-    return Record(tm, player, peerAddress, body);
+    return RecordSummed(time, player, peerAddress, body, "ContentUpdateSize", false);
 }
 
 }  // namespace VexNamespace

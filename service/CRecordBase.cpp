@@ -302,6 +302,27 @@ void CRecordBase::WriteOut() {
         m_QueueIndex.insert_or_assign(m_PlayerQueues[i].name, i);
 }
 
+int CRecordBase::RecordSummed(std::int64_t time, const char* player, const char* peerAddress, const char* body,
+                              const char* traceName, bool counted) {
+    const std::size_t nameStart = m_sKeyword.size() + 2;  // keyword, then ": "
+    std::string_view name;
+    std::int64_t value = 0;
+    if (!SplitSummedBody(body, nameStart, name, value)) {
+        if (std::strchr(body, ';'))
+            TraceMessage(" %s Write BodyTooShort. \r\n Player:%s \r\n", traceName, player);
+        return 0;
+    }
+    const std::tm& tm = LocalTimeOf(time);
+    const Day& day = DayOf(tm);
+    if (!day.bUsable)
+        return 0;  // traced when the day was looked up
+    if (IsSummaryKey(name))
+        AddToSummary(day.summaryPath, player, name, value, counted);
+    else
+        TraceNotSummed(player, name);
+    return Record(tm, player, peerAddress, body);
+}
+
 bool CRecordBase::SplitSummedBody(const char* body, std::size_t nameStart, std::string_view& name,
                                   std::int64_t& value) {
     const char* semicolon = std::strrchr(body, ';');

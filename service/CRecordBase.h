@@ -101,8 +101,20 @@ class CRecordBase {
     /// Under m_Lock, after Accepts: buffers the line, keeps LAST_VISIT.TXT, writes out when due.
     int Record(const std::tm& tm, const char* player, const char* peerAddress, const char* body);
 
-    /// Helpers of the summing writers. A body "<keyword>" + any text + ";" + value names a summed item
-    /// from `nameStart` up to its last ";". False if there is no ";" or it lies before `nameStart`.
+    /// Under m_Lock, after Accepts: the write of the summing writers. A body "<keyword>: " + name + ";" +
+    /// value is recorded and its value added to the day's summary (and counted in COUNT when `counted`);
+    /// a body without a ";" after the name's start is dropped, traced as `traceName` when it has one at
+    /// all; a name that cannot be a summary key is recorded but not summed, traced.
+    int RecordSummed(std::int64_t time, const char* player, const char* peerAddress, const char* body,
+                     const char* traceName, bool counted);
+    /// Leading blanks, optional sign, digits up to the first non-digit; 0 if none; saturating.
+    static std::int64_t ParseDecimal(const char* text);
+
+    mutable std::recursive_mutex m_Lock;
+
+  private:
+    /// A body "<keyword>" + any text + ";" + value names a summed item from `nameStart` up to its last
+    /// ";". False if there is no ";" or it lies before `nameStart`.
     static bool SplitSummedBody(const char* body, std::size_t nameStart, std::string_view& name,
                                 std::int64_t& value);
     /// False for a summed name that cannot be a key of SUMMARY.TXT ("=", "[", "]", CR, LF would change the
@@ -116,12 +128,6 @@ class CRecordBase {
     /// added to SUMMARY and COUNT once (saturating like every addition).
     void AddToSummary(const std::string& summaryPath, const char* player, std::string_view name,
                       std::int64_t value, bool counted);
-    /// Leading blanks, optional sign, digits up to the first non-digit; 0 if none; saturating.
-    static std::int64_t ParseDecimal(const char* text);
-
-    mutable std::recursive_mutex m_Lock;
-
-  private:
     /// Lines of one player for one day folder, in arrival order, ready to be appended.
     struct PlayerQueue {
         std::string name;
