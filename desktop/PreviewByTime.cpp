@@ -13,6 +13,7 @@
 #include "report/CsvTable.h"
 #include "desktop/Prompts.h"
 #include "desktop/ReportTexts.h"
+#include "report/ReportPeriodCheck.h"
 #include "report/Timeline.h"
 
 PreviewByTime::PreviewByTime(const std::vector<ContentTally>& tallies, const ReportPeriod& period,
@@ -89,7 +90,7 @@ void PreviewByTime::FillChart() {
     if (!BucketLength(length)) {
         // Typing goes through refused values ("" on the way to "12"): each refused text is reported once.
         if (!m_bRefusedShown || m_sRefusedCount != m_pCount->text())
-            m_Prompts.Warn(qmtext::kIncorrectPeriod);
+            m_Prompts.Warn(kIncorrectPeriodMessage);
         m_sRefusedCount = m_pCount->text();
         m_bRefusedShown = true;
         return;
@@ -106,7 +107,7 @@ void PreviewByTime::FillChart() {
 std::vector<PrintedPage> PreviewByTime::PagesToPrint() {
     std::int64_t length = 0;
     if (!BucketLength(length)) {
-        m_Prompts.Warn(qmtext::kIncorrectPeriod);
+        m_Prompts.Warn(kIncorrectPeriodMessage);
         return {};
     }
     return ReportPreview::PagesToPrint();
@@ -117,7 +118,7 @@ void PreviewByTime::PrintAll() {
     if (m_Job.Running())
         return;
     if (!BucketLength(length)) {
-        m_Prompts.Warn(qmtext::kIncorrectPeriod);
+        m_Prompts.Warn(kIncorrectPeriodMessage);
         return;
     }
     if (m_Tallies.empty() || !ConfirmBarCount(m_pChart->Model()))
@@ -140,7 +141,7 @@ void PreviewByTime::PrintAll() {
 bool PreviewByTime::ExportView(ExportOptions& options) {
     std::int64_t length = 0;
     if (!BucketLength(length)) {
-        m_Prompts.Warn(qmtext::kIncorrectPeriod);
+        m_Prompts.Warn(kIncorrectPeriodMessage);
         return false;
     }
     options.view = ReportView::ByTime;

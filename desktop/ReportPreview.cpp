@@ -20,6 +20,7 @@
 #include "desktop/Prompts.h"
 #include "desktop/QuillmarkTexts.h"
 #include "desktop/ReportTexts.h"
+#include "report/ReportPeriodCheck.h"
 #include "report/StatisticsCsv.h"
 #include "report/StatisticsPages.h"
 #include "report/charts/DesktopChartImages.h"
@@ -262,7 +263,7 @@ void ReportPreview::ExportReport() {
         if (!told.insert(failure.step).second)
             continue;
         if (failure.step == ExportStep::Period)
-            m_Prompts.Warn(qmtext::kIncorrectPeriod);
+            m_Prompts.Warn(kIncorrectPeriodMessage);
         else if (failure.result.status == ReportStatus::ImageFailed)
             m_Prompts.Warn(QString(qmtext::kImageFailed).arg(QString::fromStdString(failure.result.path)));
         else

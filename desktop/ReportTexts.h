@@ -28,7 +28,6 @@ inline constexpr const char* kExportCsv = "Export CSV";
 inline constexpr const char* kSavePdf = "Save as PDF";
 inline constexpr const char* kOpen = "Open";
 inline constexpr const char* kClose = "Close";
-inline constexpr const char* kIncorrectPeriod = "Incorrect period.";
 inline constexpr const char* kExportIncomplete =
     "The export was cancelled: the folder holds an incomplete report.";
 inline constexpr const char* kImageFailed = "Error: Create File %1 Fail";

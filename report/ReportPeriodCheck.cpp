@@ -17,7 +17,7 @@ const char* PeriodCheckMessage(PeriodCheck check) {
         case PeriodCheck::TooLong:
             return "The maximum period of report is 366 days.";
         case PeriodCheck::Reversed:
-            return "Incorrect period.";
+            return kIncorrectPeriodMessage;
         case PeriodCheck::Ok:
             break;
     }

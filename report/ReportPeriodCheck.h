@@ -9,6 +9,10 @@ enum class PeriodCheck {
     Reversed,  // start after end
 };
 
+/// What either program shows for a period it cannot report on: a reversed one, or one whose buckets
+/// cannot be counted.
+inline constexpr const char* kIncorrectPeriodMessage = "Incorrect period.";
+
 /// Checks in this order: length first (D = (end - start) / 86400, signed, must be below 367), then order.
 PeriodCheck CheckReportPeriod(const ReportPeriod& period);
 

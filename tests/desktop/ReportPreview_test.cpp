@@ -11,6 +11,7 @@
 #include "desktop/PreviewByTime.h"
 #include "desktop/ReportTexts.h"
 #include "report/BillingReader.h"
+#include "report/ReportPeriodCheck.h"
 #include "report/Timeline.h"
 #include "report/charts/PieLayout.h"
 #include "tests/desktop/ReportPagesTest.h"
@@ -154,7 +155,7 @@ TEST_F(Preview, BucketFieldRefusesOutOfRangeCountsOnceEachAndKeepsTheChart) {
     EXPECT_EQ(model.Items().size(), 6u) << "72 hours in buckets of 12";
     QTest::keyClick(field, Qt::Key_Backspace);
     QTest::keyClick(field, Qt::Key_Backspace);
-    EXPECT_EQ(m_Prompts.shown, QStringList{qmtext::kIncorrectPeriod});
+    EXPECT_EQ(m_Prompts.shown, QStringList{kIncorrectPeriodMessage});
 
     // The tabs switch contents.
     field->setText("1");
@@ -185,7 +186,7 @@ TEST_F(Preview, PrintAndPdfCarryTheHeadingsAndOnePagePerContent) {
     m_Prompts.shown.clear();
     Find<QPushButton>(byTime.get(), "printAllButton")->click();
     Find<QPushButton>(byTime.get(), "printButton")->click();
-    EXPECT_EQ(m_Prompts.shown, (QStringList{qmtext::kIncorrectPeriod, qmtext::kIncorrectPeriod}));
+    EXPECT_EQ(m_Prompts.shown, (QStringList{kIncorrectPeriodMessage, kIncorrectPeriodMessage}));
     byTime.reset();
 
     auto byFile = Open<PreviewByFile>();

@@ -55,7 +55,7 @@ const char* StatusWords(ReportStatus status) {
         case ReportStatus::ImageFailed:
             return "image could not be made";
         case ReportStatus::IncorrectPeriod:
-            return "Incorrect period.";
+            return kIncorrectPeriodMessage;
         default:
             return "failed";
     }
@@ -151,7 +151,7 @@ int WriteStatistics(int& argc, char** argv, const quillreport::Options& options,
         return Refuse(PeriodCheckMessage(check));
     std::int64_t bucketLength = 0;
     if (options.view == ReportView::ByTime && !ParseBucketLength(options.bucket, options.unit, bucketLength))
-        return Refuse("Incorrect period. (bucket count " + options.bucket + ", from 1 to 8784)");
+        return Refuse(std::string(kIncorrectPeriodMessage) + " (bucket count " + options.bucket + ", from 1 to 8784)");
 
     std::string guiError;
     std::unique_ptr<QGuiApplication> gui = StartGuiApplication(argc, argv, guiError);
