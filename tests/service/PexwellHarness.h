@@ -233,15 +233,17 @@ class PexwellFixture : public ::testing::Test {
         if (pid <= 0)
             return -1;  // never a process group or every process
         ::kill(pid, signal);
+        return WaitForExit(pid, 20000ms);
+    }
+
+    /// Waits up to `timeout` for `pid` to end by itself; its exit status, or -1 when it did not end
+    /// normally in time.
+    int WaitForExit(pid_t pid, std::chrono::milliseconds timeout = 15000ms) {
         int status = 0;
-        for (int i = 0; i < 400; ++i) {
-            if (::waitpid(pid, &status, WNOHANG) == pid) {
-                m_Started.erase(std::find(m_Started.begin(), m_Started.end(), pid));
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(50ms);
-        }
-        return -1;
+        if (!WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, timeout))
+            return -1;
+        m_Started.erase(std::find(m_Started.begin(), m_Started.end(), pid));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
     /// Waits up to `timeout` for `done` to hold.

@@ -202,10 +202,7 @@ TEST_F(Pexwell, ConsoleLinesInTheirOrder) {
 TEST_F(Pexwell, SecondInstanceRefusesToStart) {
     pid_t first = StartReady();
     pid_t second = Start({std::to_string(FreePort(SOCK_STREAM))});
-    int status = 0;
-    ASSERT_TRUE(WaitFor([&] { return ::waitpid(second, &status, WNOHANG) == second; }));
-    m_Started.pop_back();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(WaitForExit(second), 0);
     EXPECT_EQ(ReadFileBytes(Err(1)), "Another instance of pexwell is running.\n");
     EXPECT_EQ(ReadFileBytes(Out(1)), "");
     EXPECT_EQ(Value("IsRunning"), 1u) << "the refused instance leaves the running one's key alone";
@@ -343,10 +340,7 @@ TEST_F(Pexwell, PortsInUse) {
     ASSERT_EQ(::listen(tcp, 1), 0);
     fs::remove_all(KeyFolder());
     pid = Start({std::to_string(m_nTcpPort)});
-    int status = -1;
-    ASSERT_TRUE(WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }));
-    m_Started.pop_back();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(WaitForExit(pid), 0);
     EXPECT_EQ(ReadFileBytes(Out(1)).find("is ready to go"), std::string::npos);
     EXPECT_NE(Value("IsRunning"), 1u);
     ::close(tcp);

@@ -248,19 +248,14 @@ TEST_F(PexwellHardening, OneServicePerHomeFolder) {
     fs::create_directories(m_Root / "run2");
     m_ExtraEnv["XDG_RUNTIME_DIR"] = (m_Root / "run2").string();
     pid_t second = Start({std::to_string(FreePort(SOCK_STREAM))});
-    int status = 0;
-    ASSERT_TRUE(WaitFor([&] { return ::waitpid(second, &status, WNOHANG) == second; }));
-    m_Started.pop_back();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(WaitForExit(second), 0);
     EXPECT_EQ(ReadFileBytes(Err(1)), "Another instance of pexwell is running.\n");
     EXPECT_EQ(Stop(first), 0);
     ::close(held);
 
     m_ExtraEnv["PEXWELL_HOME"] = (m_Root / "no-such-home").string();
     pid_t homeless = Start({std::to_string(m_nTcpPort)});
-    ASSERT_TRUE(WaitFor([&] { return ::waitpid(homeless, &status, WNOHANG) == homeless; }));
-    m_Started.pop_back();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_EQ(WaitForExit(homeless), 1);
     EXPECT_NE(ReadFileBytes(Err(2)).find("cannot lock the home folder"), std::string::npos) << ReadFileBytes(Err(2));
 }
 
@@ -341,10 +336,7 @@ TEST_F(PexwellHardening, UdpListensOnTheConfiguredAddressOnly) {
 TEST_F(PexwellHardening, HelpAndVersionPrintAndExit) {
     for (const char* option : {"--help", "--version"}) {
         pid_t pid = Start({option});
-        int status = 0;
-        ASSERT_TRUE(WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }));
-        m_Started.pop_back();
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << option;
+        EXPECT_EQ(WaitForExit(pid), 0) << option;
         std::string out = ReadFileBytes(Out(m_nStarts - 1));
         EXPECT_EQ(out.find("TCP port number"), std::string::npos) << option;
         EXPECT_NE(out.find(std::string(option) == "--help" ? "Usage: pexwell [TCP-PORT [MESSAGE-MAX]]" : "pexwell "),
